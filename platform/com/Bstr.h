@@ -1,0 +1,44 @@
+#pragma once
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string_view>
+
+#include "foundation/UniqueHandle.h"
+
+namespace velostra::com {
+
+// BSTRs owned by COM server code: freed with SysFreeString. A null BSTR is a
+// valid empty string, so "no string" and "empty" are the same value here.
+struct BstrTraits {
+    using pointer = BSTR;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer s) noexcept { ::SysFreeString(s); }
+};
+using UniqueBstr = UniqueHandle<BstrTraits>;
+
+// The characters of a BSTR, embedded NULs included (null gives empty).
+inline std::wstring_view BstrView(BSTR s) noexcept {
+    return s ? std::wstring_view(s, ::SysStringLen(s)) : std::wstring_view();
+}
+
+// A new BSTR with the given characters; null when out of memory.
+inline BSTR AllocBstr(std::wstring_view text) noexcept {
+    return ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+// Copies a BSTR for an out argument or a member: a null source gives null,
+// so a value that was never set stays unset.
+inline HRESULT CopyBstr(BSTR source, BSTR* copy) noexcept {
+    if (!copy) {
+        return E_POINTER;
+    }
+    *copy = nullptr;
+    if (!source) {
+        return S_OK;
+    }
+    *copy = ::SysAllocStringLen(source, ::SysStringLen(source));
+    return *copy ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace velostra::com

@@ -48,7 +48,8 @@ std::uint32_t IPAddress::ConvertFromIpv4String(const std::wstring& text) {
     auto parse = FindRoutine<Ipv4StringToAddress>("RtlIpv4StringToAddressW", kWhere);
     IN_ADDR address{};
     PCWSTR terminator = nullptr;
-    LONG status = RefuseRest(parse(text.c_str(), TRUE, &terminator, &address), text, terminator);
+    LONG status = parse(text.c_str(), TRUE, &terminator, &address);
+    status = RefuseRest(status, text, terminator);
     if (status != 0) {
         throw RuntimeException(kWhere, FormatPrintf(L"RtlIpv4StringToAddressW(%s)", text.c_str()),
                                static_cast<std::uint32_t>(status));
@@ -61,7 +62,8 @@ IN6_ADDR IPAddress::ConvertFromIpv6String(const std::wstring& text) {
     auto parse = FindRoutine<Ipv6StringToAddress>("RtlIpv6StringToAddressW", kWhere);
     IN6_ADDR address{};
     PCWSTR terminator = nullptr;
-    LONG status = RefuseRest(parse(text.c_str(), &terminator, &address), text, terminator);
+    LONG status = parse(text.c_str(), &terminator, &address);
+    status = RefuseRest(status, text, terminator);
     if (status != 0) {
         throw RuntimeException(kWhere, FormatPrintf(L"RtlIpv6StringToAddressW(%s)", text.c_str()),
                                static_cast<std::uint32_t>(status));

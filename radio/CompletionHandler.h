@@ -1,7 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <wrl/client.h>
+
 #include <atomic>
+#include <new>
 
 #include "radio/RadioStateRequest.h"
 
@@ -42,7 +45,14 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE Invoke(Operation* operation, AsyncStatus status) override {
-        function_(request_, operation, status);
+        // The platform calls us: nothing may be thrown back across it.
+        try {
+            function_(request_, operation, status);
+        } catch (const std::bad_alloc&) {
+            request_->Complete(E_OUTOFMEMORY);
+        } catch (...) {
+            request_->Complete(E_UNEXPECTED);
+        }
         return S_OK;
     }
 
@@ -53,5 +63,16 @@ private:
     SharedRadioStateRequest request_;
     Function function_;
 };
+
+// A new handler bound to the request, owned by the returned pointer alone.
+// (The toolchain's ComPtr::Attach adds a reference of its own, so the new
+// object's first reference is placed directly.)
+template <typename Operation, typename Handler>
+Microsoft::WRL::ComPtr<Handler> MakeCompletionHandler(
+    SharedRadioStateRequest request, typename CompletionHandler<Operation, Handler>::Function function) {
+    Microsoft::WRL::ComPtr<Handler> handler;
+    *handler.GetAddressOf() = new CompletionHandler<Operation, Handler>(std::move(request), function);
+    return handler;
+}
 
 }  // namespace velostra::core::uwp

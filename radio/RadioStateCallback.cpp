@@ -1,6 +1,5 @@
 #include "radio/RadioStateCallback.h"
 
-#include <errno.h>
 #include <process.h>
 #include <roapi.h>
 #include <winstring.h>
@@ -62,8 +61,8 @@ void SetState(const SharedRadioStateRequest& request, Radios::IRadio& radio) {
         request->Complete(hr);
         return;
     }
-    ComPtr<SetStateHandler> handler;
-    handler.Attach(new CompletionHandler<SetStateOperation, SetStateHandler>(request, OnSetStateCompleted));
+    ComPtr<SetStateHandler> handler =
+        MakeCompletionHandler<SetStateOperation, SetStateHandler>(request, OnSetStateCompleted);
     hr = operation->put_Completed(handler.Get());
     if (FAILED(hr)) {
         request->Complete(hr);
@@ -140,8 +139,8 @@ unsigned RequestRadios(const SharedRadioStateRequest& request) {
         request->Complete(hr);
         return kExitNoOperation;
     }
-    ComPtr<GetRadiosHandler> handler;
-    handler.Attach(new CompletionHandler<GetRadiosOperation, GetRadiosHandler>(request, OnGetRadiosCompleted));
+    ComPtr<GetRadiosHandler> handler =
+        MakeCompletionHandler<GetRadiosOperation, GetRadiosHandler>(request, OnGetRadiosCompleted);
     hr = operation->put_Completed(handler.Get());
     if (FAILED(hr)) {
         request->Complete(hr);

@@ -34,8 +34,8 @@ public:
 
     // Stores the answer (the first one wins) and signals the event.
     void Complete(HRESULT result, RadioState state = {});
-    // What the caller takes away once it stops waiting. A later Complete
-    // still signals the event but reaches nobody.
+    // The answer as it stands when the caller stops waiting. A later
+    // Complete still lands here and signals the event, but reaches nobody.
     Answer Take();
 
 private:

@@ -1,0 +1,168 @@
+// A plug-in whose behaviour its definition's parameters choose, so host tests
+// can drive every answer a plug-in may give:
+//   Pages=n                 n property pages offered in Initialize
+//   Initialize=fail         Initialize answers E_FAIL (after offering its pages)
+//   GetResult, SetResult    the result values (default 1)
+//   GetHResult, SetHResult  the HRESULTs, hexadecimal (default S_OK)
+//   Capture.<name>=v        captured as <name>=v; CaptureEmptyName=v as ""=v
+//   CaptureXml=text         captured as the configuration XML
+//   PromptPriority, PromptText   one extra prompt during each call
+// Capture also reports the private file path of "data.xml", the locale and
+// each previous pair; restore reports each pair and the XML it was given.
+#include <windows.h>
+#include <ocidl.h>
+#include <comdef.h>
+#include <wrl/client.h>
+
+#include <cwchar>
+#include <string>
+
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ComObject.h"
+#include "plugins/support/DictionaryEntries.h"
+#include "pluginlib/VelostraLib.h"
+
+using Microsoft::WRL::ComPtr;
+
+// {5B0C8E11-6A3D-4C0E-9F21-7E5A2B9C4D10}
+const CLSID CLSID_TestPlugin = {0x5B0C8E11, 0x6A3D, 0x4C0E, {0x9F, 0x21, 0x7E, 0x5A, 0x2B, 0x9C, 0x4D, 0x10}};
+
+namespace {
+
+class FakePage : public IPropertyPage {
+public:
+    void* FindInterface(REFIID iid) noexcept { return velostra::com::CastTo<IPropertyPage>(this, iid); }
+    STDMETHODIMP SetPageSite(IPropertyPageSite*) override { return E_NOTIMPL; }
+    STDMETHODIMP Activate(HWND, LPCRECT, BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP Deactivate() override { return E_NOTIMPL; }
+    STDMETHODIMP GetPageInfo(PROPPAGEINFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetObjects(ULONG, IUnknown**) override { return E_NOTIMPL; }
+    STDMETHODIMP Show(UINT) override { return E_NOTIMPL; }
+    STDMETHODIMP Move(LPCRECT) override { return E_NOTIMPL; }
+    STDMETHODIMP IsPageDirty() override { return S_FALSE; }
+    STDMETHODIMP Apply() override { return S_OK; }
+    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
+};
+
+std::wstring Text(BSTR text) {
+    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+class TestPlugin : public IPlugin {
+public:
+    void* FindInterface(REFIID iid) noexcept { return velostra::com::CastTo<IPlugin>(this, iid); }
+
+    STDMETHODIMP Initialize(IPluginSite* site) override {
+        site_ = site;
+        site_->get_Parameter(&parameter_);
+        site_->get_Configuration(&configuration_);
+        ComPtr<IPluginPages> pages;
+        site_->get_PluginPages(&pages);
+        const long count = std::wcstol(Parameter(L"Pages").c_str(), nullptr, 10);
+        for (long i = 0; i < count && pages; ++i) {
+            ComPtr<IPropertyPage> page;
+            velostra::com::ComObject<FakePage>::Create(page);
+            pages->Add(page.Get());
+        }
+        return Parameter(L"Initialize") == L"fail" ? E_FAIL : S_OK;
+    }
+
+    STDMETHODIMP GetSystemConfiguration(long* result) override {
+        Prompt(0, L"locale=" + Locale());
+        _bstr_t path;
+        if (SUCCEEDED(site_->GetPrivateFilePath(_bstr_t(L"data.xml"), path.GetAddress()))) {
+            Prompt(0, L"prefix=" + std::wstring(static_cast<const wchar_t*>(path)));
+        }
+        ComPtr<IDictionary> previous;
+        site_->get_PreviousConfiguration(&previous);
+        for (const auto& pair : VelostraCppLib::ReadDictionaryEntries(previous.Get())) {
+            Prompt(0, L"previous:" + pair.first + L"=" + pair.second);
+        }
+        for (const auto& pair : VelostraCppLib::ReadDictionaryEntries(parameter_.Get())) {
+            if (pair.first.compare(0, 8, L"Capture.") == 0) {
+                Put(pair.first.substr(8), pair.second);
+            }
+        }
+        if (IsParameter(L"CaptureEmptyName")) {
+            Put(L"", Parameter(L"CaptureEmptyName"));
+        }
+        if (IsParameter(L"CaptureXml")) {
+            site_->put_ConfigurationXml(_bstr_t(Parameter(L"CaptureXml").c_str()));
+        }
+        ExtraPrompt();
+        return Answer(L"GetResult", L"GetHResult", result);
+    }
+
+    STDMETHODIMP SetSystemConfiguration(long* result) override {
+        for (const auto& pair : VelostraCppLib::ReadDictionaryEntries(configuration_.Get())) {
+            Prompt(0, L"config:" + pair.first + L"=" + pair.second);
+        }
+        _bstr_t xml;
+        site_->get_ConfigurationXml(xml.GetAddress());
+        Prompt(0, L"xml:" + std::wstring(xml.length() ? static_cast<const wchar_t*>(xml) : L""));
+        ExtraPrompt();
+        return Answer(L"SetResult", L"SetHResult", result);
+    }
+
+private:
+    std::wstring Parameter(const wchar_t* name) {
+        BSTR value = nullptr;
+        parameter_->get_Item(_bstr_t(name), &value);
+        const std::wstring text = Text(value);
+        SysFreeString(value);
+        return text;
+    }
+
+    bool IsParameter(const wchar_t* name) {
+        VARIANT_BOOL exists = VARIANT_FALSE;
+        parameter_->IsExist(_bstr_t(name), &exists);
+        return exists != VARIANT_FALSE;
+    }
+
+    std::wstring Locale() {
+        BSTR value = nullptr;
+        site_->get_locale(&value);
+        const std::wstring text = Text(value);
+        SysFreeString(value);
+        return text;
+    }
+
+    void Put(const std::wstring& name, const std::wstring& value) {
+        configuration_->put_Item(_bstr_t(name.c_str()), _bstr_t(value.c_str()));
+    }
+
+    void Prompt(long priority, const std::wstring& text) { site_->Prompt(priority, _bstr_t(text.c_str())); }
+
+    void ExtraPrompt() {
+        if (IsParameter(L"PromptText")) {
+            Prompt(std::wcstol(Parameter(L"PromptPriority").c_str(), nullptr, 10), Parameter(L"PromptText"));
+        }
+    }
+
+    HRESULT Answer(const wchar_t* resultName, const wchar_t* hresultName, long* result) {
+        *result = IsParameter(resultName) ? std::wcstol(Parameter(resultName).c_str(), nullptr, 10) : 1;
+        return IsParameter(hresultName)
+                   ? static_cast<HRESULT>(std::wcstoul(Parameter(hresultName).c_str(), nullptr, 16))
+                   : S_OK;
+    }
+
+    ComPtr<IPluginSite> site_;
+    ComPtr<IDictionary> parameter_;
+    ComPtr<IDictionary> configuration_;
+};
+
+const velostra::com::ClassEntry kClasses[] = {
+    {&CLSID_TestPlugin, &velostra::com::ComObject<TestPlugin>::CreateObject},
+};
+
+}  // namespace
+
+STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** result) {
+    return velostra::com::GetClassObject(kClasses, classId, iid, result);
+}
+
+STDAPI DllCanUnloadNow() {
+    return velostra::com::ComModule::CanUnloadNow();
+}

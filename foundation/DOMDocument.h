@@ -1,6 +1,11 @@
 #pragma once
 #include <windows.h>
 #include <msxml2.h>
+// msxml2.h renames DOMDocument to its coclass DOMDocument2 by a macro, which
+// would rename our class too.
+#ifdef DOMDocument
+#undef DOMDocument
+#endif
 #include <wrl/client.h>
 
 #include <string>
@@ -9,7 +14,8 @@
 
 namespace velostra {
 
-// One MSXML 6 document. White space between elements is never preserved, so
+// One MSXML 6 document. The platform headers declare a global DOMDocument as
+// well: name this one velostra::DOMDocument outside the namespace. White space between elements is never preserved, so
 // the indentation written by Save disappears again on reading.
 class DOMDocument {
 public:

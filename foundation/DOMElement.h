@@ -1,6 +1,11 @@
 #pragma once
 #include <windows.h>
 #include <msxml2.h>
+// msxml2.h renames DOMDocument to its coclass DOMDocument2 by a macro, which
+// would rename our class too.
+#ifdef DOMDocument
+#undef DOMDocument
+#endif
 #include <wrl/client.h>
 
 #include <string>

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <comdef.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "TestPaths.h"
+#include "foundation/DOMDocument.h"
+#include "foundation/Exception.h"
+
+// Inside the namespace: the platform headers declare a global DOMDocument too.
+namespace velostra {
+namespace {
+
+class DOMDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    void TearDown() override { ::CoUninitialize(); }
+};
+
+std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+        char chunk[4096];
+        size_t n = 0;
+        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+            bytes.append(chunk, n);
+        }
+        fclose(f);
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+int CountFiles(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    int count = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                ++count;
+            }
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(DOMDocumentTest, FormatsElementsInTheIndentedForm) {
+    DOMDocument doc;
+    DOMElement e = doc.CreateElement(L"E");
+    doc.SetDocumentElement(e);
+    e.SetAttribute(L"a", L"1");
+    e.SetAttribute(L"b", L"x&y");
+    IXMLDOMNode* node = e.GetInterface();
+    EXPECT_EQ(DOMDocument::FormatNode(node, 0), L"<E\n a='1'\n b='x&amp;y'\n/>\n");
+
+    DOMElement t = e.AppendChild(doc.CreateElement(L"T"));
+    t.SetText(L"a<b");
+    EXPECT_EQ(DOMDocument::FormatNode(t.GetInterface(), 1), L"\t<T\n\t>\n\t\ta&lt;b\n\t</T>\n");
+}
+
+TEST_F(DOMDocumentTest, EscapesAttributeValues) {
+    EXPECT_EQ(DOMDocument::EscapeAttributeValue(L"\"&'<>x"), L"&quot;&amp;&apos;&lt;&gt;x");
+    EXPECT_EQ(DOMDocument::EscapeAttributeValue(L"a\tb\r\nc"), L"a&#9;b&#13;&#10;c");
+}
+
+TEST_F(DOMDocumentTest, SavedFileReadsBackWithNamesAttributesTextsAndWhiteSpaceInValues) {
+    const std::wstring folder = test::ScratchDir(L"fnd-dom-roundtrip");
+    const std::wstring path = folder + L"\\sub.xml";
+    {
+        DOMDocument doc;
+        DOMElement root = doc.CreateElement(L"Velostra");
+        doc.SetDocumentElement(root);
+        root.SetAttribute(L"version", L"1.2");
+        root.SetAttribute(L"z", L"last");
+        root.SetAttribute(L"a", L"tab\there\r\nline 'q' \"d\" \x65e5\x672c");
+        DOMElement child = root.AppendChild(doc.CreateElement(L"Hosts"));
+        child.SetText(L"127.0.0.1 localhost");
+        root.AppendChild(doc.CreateElement(L"Empty"));
+        doc.Save(path);
+    }
+    DOMDocument loaded;
+    loaded.Load(path);
+    DOMElement root = loaded.GetDocumentElement();
+    ASSERT_FALSE(root.IsNull());
+    EXPECT_EQ(root.GetName(), L"Velostra");
+    EXPECT_EQ(root.GetAttribute(L"version"), L"1.2");
+    EXPECT_EQ(root.GetAttribute(L"a"), L"tab\there\r\nline 'q' \"d\" \x65e5\x672c");
+    const std::wstring xml = root.GetXml();
+    EXPECT_LT(xml.find(L"version="), xml.find(L"z=")) << "attribute order";
+    EXPECT_LT(xml.find(L"z="), xml.find(L"a="));
+
+    const std::vector<DOMElement> children = root.GetChildElements();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].GetName(), L"Hosts");
+    EXPECT_EQ(children[0].GetText(), L"127.0.0.1 localhost");
+    EXPECT_EQ(children[1].GetName(), L"Empty");
+    EXPECT_EQ(CountFiles(folder), 1)
+        << "no temporary file may stay behind";
+}
+
+TEST_F(DOMDocumentTest, UnparseableIndentedTextNeverReplacesTheFile) {
+    const std::wstring folder = test::ScratchDir(L"fnd-dom-badsave");
+    const std::wstring path = folder + L"\\config.xml";
+    WriteBytes(path, "<Velostra version='1.2'/>");
+
+    DOMDocument doc;
+    DOMElement root = doc.CreateElement(L"Velostra");
+    doc.SetDocumentElement(root);
+    // A control character is not allowed in XML, so the written form cannot
+    // parse again.
+    root.SetAttribute(L"name", std::wstring(L"bad\x0001value"));
+    EXPECT_THROW(doc.Save(path), RuntimeException);
+    EXPECT_EQ(ReadBytes(path), "<Velostra version='1.2'/>");
+    EXPECT_EQ(CountFiles(folder), 1);
+
+    EXPECT_THROW(doc.Save(folder + L"\\missing\\config.xml"), RuntimeException);
+    EXPECT_FALSE(::PathFileExistsW((folder + L"\\missing\\config.xml").c_str()));
+}
+
+TEST_F(DOMDocumentTest, ParseErrorsBecomeInvalidFormatWithTheLine) {
+    DOMDocument doc;
+    try {
+        doc.Load(test::FixturePath(L"foundation\\malformed.xml"));
+        FAIL() << "no exception";
+    } catch (const InvalidFormatException& e) {
+        const std::wstring message = e.GetMessageText();
+        EXPECT_EQ(message.rfind(L"DOMDocument::Load: Invalid format '", 0), 0u) << message;
+        const size_t line = message.rfind(L" [line:");
+        ASSERT_NE(line, std::wstring::npos) << message;
+        EXPECT_EQ(message.back(), L'\'');
+        EXPECT_EQ(message[message.size() - 2], L']');
+    }
+    EXPECT_THROW(doc.Load(test::FixturePath(L"foundation\\does-not-exist.xml")), InvalidFormatException);
+    EXPECT_THROW(doc.LoadXML(L"<a><b></a>"), InvalidFormatException);
+    EXPECT_NO_THROW(doc.Validate(L"Z:\\no\\such\\schema.xsd"));
+}
+
+TEST_F(DOMDocumentTest, ChildListsStopAtTheFirstNonElement) {
+    DOMDocument doc;
+    doc.LoadXML(L"<r><a/><!--c--><b/></r>");
+    const std::vector<DOMElement> children = doc.GetDocumentElement().GetChildElements();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].GetName(), L"a");
+
+    doc.LoadXML(L"<r><i n='1'/><i n='2'/><j/></r>");
+    const std::vector<DOMElement> items = doc.GetDocumentElement().SelectNodes(L"i");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].GetAttributeAsInteger(L"n"), 2);
+}
+
+TEST_F(DOMDocumentTest, SelectSingleNodeGivesElementsOnly) {
+    DOMDocument doc;
+    doc.LoadXML(L"<r x='1'><c/></r>");
+    EXPECT_EQ(doc.SelectSingleNode(L"/r/c").GetName(), L"c");
+    EXPECT_TRUE(doc.SelectSingleNode(L"/r/@x").IsNull());
+    EXPECT_TRUE(doc.SelectSingleNode(L"/r/none").IsNull());
+    EXPECT_TRUE(doc.GetDocumentElement().SelectSingleNode(L"@x").IsNull());
+
+    doc.LoadXML(L"<p:r xmlns:p='urn:velostra'><p:c/></p:r>");
+    doc.SetSelectionNamespaces(L"xmlns:v='urn:velostra'");
+    EXPECT_FALSE(doc.SelectSingleNode(L"/v:r/v:c").IsNull());
+}
+
+TEST_F(DOMDocumentTest, BooleanAndIntegerAttributes) {
+    DOMDocument doc;
+    doc.LoadXML(L"<r t1='true' t2='TRUE' t3='True' f1='1' f2='yes' n='-42' bad='abc'/>");
+    DOMElement r = doc.GetDocumentElement();
+    for (const wchar_t* name : {L"t1", L"t2", L"t3"}) {
+        EXPECT_TRUE(r.GetAttributeAsBoolean(name)) << name;
+    }
+    for (const wchar_t* name : {L"f1", L"f2", L"absent"}) {
+        EXPECT_FALSE(r.GetAttributeAsBoolean(name)) << name;
+    }
+    EXPECT_EQ(r.GetAttributeAsInteger(L"n"), -42);
+    EXPECT_EQ(r.GetAttributeAsInteger(L"absent"), 0);
+    EXPECT_THROW(r.GetAttributeAsInteger(L"bad"), _com_error);
+    EXPECT_EQ(r.GetAttribute(L"absent"), L"");
+
+    r.SetAttributeAsBoolean(L"b", true);
+    r.SetAttributeAsInteger(L"i", 1234);
+    EXPECT_EQ(r.GetAttribute(L"b"), L"TRUE");
+    EXPECT_EQ(r.GetAttribute(L"i"), L"1234");
+}
+
+TEST_F(DOMDocumentTest, BinaryAttributes) {
+    DOMDocument doc;
+    doc.LoadXML(L"<r a='0aff' b='0af' c='zz' d='f'/>");
+    DOMElement r = doc.GetDocumentElement();
+    const unsigned char aff[] = {10, 255};
+    EXPECT_EQ(r.GetAttributeAsBinary(L"a"), ByteBuffer(2, aff));
+    EXPECT_EQ(r.GetAttributeAsBinary(L"b"), ByteBuffer(1, aff));
+    EXPECT_TRUE(r.GetAttributeAsBinary(L"d").IsEmpty());
+    EXPECT_TRUE(r.GetAttributeAsBinary(L"absent").IsEmpty());
+    try {
+        r.GetAttributeAsBinary(L"c");
+        FAIL() << "no exception";
+    } catch (const RuntimeException& e) {
+        EXPECT_EQ(e.GetMessageText().rfind(L"DOMElement::GetAttributeAsBinary: [0x", 0), 0u);
+        EXPECT_NE(e.GetMessageText().find(L" r@c]"), std::wstring::npos) << e.GetMessageText();
+    }
+
+    const unsigned char bytes[] = {10, 0, 171};
+    r.SetAttributeAsBinary(L"w", ByteBuffer(3, bytes));
+    EXPECT_EQ(r.GetAttribute(L"w"), L"0a00ab");
+    EXPECT_EQ(r.GetAttributeAsBinary(L"w"), ByteBuffer(3, bytes));
+    r.SetAttributeAsBinary(L"e", ByteBuffer());
+    EXPECT_EQ(r.GetAttribute(L"e"), L"");
+}
+
+TEST_F(DOMDocumentTest, NullElementsAndRemoval) {
+    DOMElement none;
+    EXPECT_TRUE(none.IsNull());
+    try {
+        none.GetName();
+        FAIL() << "no exception";
+    } catch (const _com_error& e) {
+        EXPECT_EQ(e.Error(), E_POINTER);
+    }
+
+    DOMDocument doc;
+    EXPECT_TRUE(doc.GetDocumentElement().IsNull());
+    doc.LoadXML(L"<r><a/><b/></r>");
+    DOMElement r = doc.GetDocumentElement();
+    DOMElement copy = r;  // shares the node
+    copy.RemoveChild(r.GetChildElements()[0]);
+    ASSERT_EQ(r.GetChildElements().size(), 1u);
+    EXPECT_EQ(r.GetChildElements()[0].GetName(), L"b");
+}
+
+}  // namespace velostra

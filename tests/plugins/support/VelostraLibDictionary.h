@@ -1,0 +1,16 @@
+#pragma once
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <string>
+
+#include "pluginlib/VelostraLib.h"
+
+namespace velostra::test {
+
+// A Dictionary object of the installed VelostraLib.dll, created the way hosts
+// create it (no registration), filled with the given pairs.
+Microsoft::WRL::ComPtr<IDictionary> CreateDictionary(
+    std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> pairs = {});
+
+}  // namespace velostra::test

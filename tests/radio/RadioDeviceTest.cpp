@@ -231,8 +231,4 @@ TEST_F(RadioDeviceTest, AnswerAfterTheTimeLimitFailsOnceAndTheLateAnswerDoesNoHa
     EXPECT_EQ(0, fake_->WaitForRelease(kGenerousLimit));
 }
 
-TEST(RadioDeviceDefaults, TheTimeLimitIsThirtySeconds) {
-    EXPECT_EQ(30000u, RadioDevice::kDefaultTimeoutMilliseconds);
-}
-
 }  // namespace

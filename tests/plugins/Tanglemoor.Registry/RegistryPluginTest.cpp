@@ -338,5 +338,44 @@ TEST_F(RegistryPluginTest, TheInstalledDefinitionLoadsThePlugin) {
     type->ReleaseTypeAttr(attributes);
 }
 
+std::wstring ClassesValue(const std::wstring& subKey, const wchar_t* name) {
+    wchar_t buffer[512] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+        ERROR_SUCCESS) {
+        return L"(none)";
+    }
+    return buffer;
+}
+
+TEST_F(RegistryPluginTest, RegisteredByItsProgIdThePluginIsCreatedThroughIt) {
+    const std::wstring library = PluginFolder() + L"Tanglemoor.Registry.dll";
+    HMODULE module = LoadLibraryW(library.c_str());
+    ASSERT_NE(nullptr, module);
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    auto registerServer = reinterpret_cast<Entry>(GetProcAddress(module, "DllRegisterServer"));
+    auto unregisterServer = reinterpret_cast<Entry>(GetProcAddress(module, "DllUnregisterServer"));
+    ASSERT_NE(nullptr, registerServer);
+    ASSERT_NE(nullptr, unregisterServer);
+
+    ASSERT_EQ(S_OK, registerServer());
+    const std::wstring clsidKey = std::wstring(L"CLSID\\") + kClassId;
+    EXPECT_EQ(L"CPluginImpl Object", ClassesValue(clsidKey, nullptr));
+    EXPECT_EQ(L"Apartment", ClassesValue(clsidKey + L"\\InprocServer32", L"ThreadingModel"));
+    EXPECT_EQ(kClassId, ClassesValue(L"TanglemoorRegistry.PluginImpl.1\\CLSID", nullptr));
+    EXPECT_EQ(L"TanglemoorRegistry.PluginImpl.1", ClassesValue(L"TanglemoorRegistry.PluginImpl\\CurVer", nullptr));
+    EXPECT_EQ(L"{99EAB701-F4EB-40D9-8683-B88113B7ACDA}", ClassesValue(clsidKey + L"\\TypeLib", nullptr));
+
+    Plugin plugin(L"Tanglemoor.Registry", PluginType::Normal, L"TanglemoorRegistry.PluginImpl", library, L"Registry",
+                  L"", L"", L"", false, {}, L"", L"C:\\cfg\\");
+    plugin.SetLibraryPath(ProgramDir() + L"\\VelostraLib.dll");
+    plugin.Initialize();
+    EXPECT_EQ(PluginStatus::Ready, plugin.GetStatus());
+
+    EXPECT_EQ(S_OK, unregisterServer());
+    EXPECT_EQ(L"(none)", ClassesValue(L"TanglemoorRegistry.PluginImpl.1\\CLSID", nullptr));
+    EXPECT_EQ(L"(none)", ClassesValue(clsidKey, nullptr));
+}
+
 }  // namespace
 }  // namespace velostra::test

@@ -1,5 +1,7 @@
 #include "engine/WorkerAdapter.h"
 
+#include <algorithm>
+
 #include "engine/CDetailExplore.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/StringUtil.h"
@@ -165,7 +167,7 @@ std::wstring WorkerAdapter::TimeoutText(std::int32_t milliseconds) {
 }
 
 void WorkerAdapter::KeepOutOfLogs(const std::wstring& secret) {
-    if (!secret.empty()) {
+    if (!secret.empty() && std::find(secrets.begin(), secrets.end(), secret) == secrets.end()) {
         secrets.push_back(secret);
     }
 }

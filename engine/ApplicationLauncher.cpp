@@ -1,0 +1,192 @@
+#include "engine/ApplicationLauncher.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+#include <userenv.h>
+
+#include <vector>
+
+#include "foundation/Exception.h"
+#include "foundation/UniqueHandle.h"
+
+namespace velostra::ui {
+
+namespace {
+
+const wchar_t kWhere[] = L"ApplicationLauncher::Start";
+
+struct EnvironmentBlockTraits {
+    using pointer = void*;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer block) noexcept { ::DestroyEnvironmentBlock(block); }
+};
+
+[[noreturn]] void ThrowStartError(DWORD error, const wchar_t* operation, const std::wstring& command) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        throw NotFoundException(kWhere, command);
+    case ERROR_ACCESS_DENIED:
+        throw AccessViolationException(kWhere, command);
+    default:
+        throw RuntimeException(kWhere, operation, error);
+    }
+}
+
+std::wstring Unquoted(const std::wstring& text) {
+    std::wstring result;
+    for (wchar_t c : text) {
+        if (c != L'"') {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+bool IsProgram(const std::wstring& command) {
+    const wchar_t* extension = ::PathFindExtensionW(command.c_str());
+    for (const wchar_t* program : {L"", L".exe", L".com", L".bat", L".cmd"}) {
+        if (::lstrcmpiW(extension, program) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The command line of the shell's default verb for a document: the
+// registered command with %1 / %L as the document and %* as the argument.
+std::wstring DocumentCommandLine(const std::wstring& document, const std::wstring& argument) {
+    if (::GetFileAttributesW(document.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ThrowStartError(::GetLastError(), L"GetFileAttributes", document);
+    }
+    wchar_t verb[4096] = L"";
+    DWORD length = ARRAYSIZE(verb);
+    // Asked by the extension: every system resolves that form.
+    const HRESULT hr = ::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND,
+                                           ::PathFindExtensionW(document.c_str()), nullptr, verb, &length);
+    if (FAILED(hr)) {
+        throw RuntimeException(kWhere, L"AssocQueryString", static_cast<std::uint32_t>(hr));
+    }
+    std::wstring line;
+    bool documentPlaced = false;
+    for (const wchar_t* p = verb; *p != L'\0'; ++p) {
+        if (*p != L'%' || p[1] == L'\0') {
+            line.push_back(*p);
+            continue;
+        }
+        const wchar_t code = *++p;
+        if (code == L'1' || code == L'l' || code == L'L') {
+            line += document;
+            documentPlaced = true;
+        } else if (code == L'*') {
+            line += argument;
+        } else if (code == L'%') {
+            line.push_back(L'%');
+        }
+        // Other placeholders (item ids, hot keys) have nothing to stand for.
+    }
+    if (!documentPlaced) {
+        line += L" \"" + document + L"\"";
+    }
+    return line;
+}
+
+std::wstring BuildCommandLine(const core::CommandLine& entry) {
+    const std::wstring command = Unquoted(entry.GetCommand());
+    if (!IsProgram(command)) {
+        return DocumentCommandLine(command, entry.GetArgument());
+    }
+    std::wstring line = L"\"" + command + L"\"";
+    if (!entry.GetArgument().empty()) {
+        line += L" " + entry.GetArgument();
+    }
+    return line;
+}
+
+// The process token on this thread while a process is created: creating one
+// for another user needs the elevated process's privileges, which the
+// impersonated user lacks. The impersonation is back when the scope ends.
+class ProcessContext {
+public:
+    explicit ProcessContext(HANDLE impersonation) : impersonation_(impersonation) {
+        if (!::SetThreadToken(nullptr, nullptr)) {
+            throw RuntimeException(kWhere, L"SetThreadToken", ::GetLastError());
+        }
+    }
+    ~ProcessContext() { ::SetThreadToken(nullptr, impersonation_); }
+    ProcessContext(const ProcessContext&) = delete;
+    ProcessContext& operator=(const ProcessContext&) = delete;
+
+private:
+    HANDLE impersonation_;
+};
+
+void StartAsUser(const core::CommandLine& entry, HANDLE impersonation) {
+    std::wstring line = BuildCommandLine(entry);
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+
+    UniqueKernelHandle primary;
+    if (!::DuplicateTokenEx(impersonation, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                            primary.put())) {
+        throw RuntimeException(kWhere, L"DuplicateTokenEx", ::GetLastError());
+    }
+    // The user's own environment (profile folders, TEMP); without one the
+    // application still starts, with ours.
+    UniqueHandle<EnvironmentBlockTraits> environment;
+    void* block = nullptr;
+    if (::CreateEnvironmentBlock(&block, primary.get(), FALSE)) {
+        environment.reset(block);
+    }
+    const DWORD flags = environment ? CREATE_UNICODE_ENVIRONMENT : 0;
+
+    wchar_t desktop[] = L"winsta0\\default";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.lpDesktop = desktop;
+    PROCESS_INFORMATION process{};
+
+    ProcessContext context(impersonation);
+    BOOL started = ::CreateProcessAsUserW(primary.get(), nullptr, buffer.data(), nullptr, nullptr, FALSE, flags,
+                                          environment.get(), nullptr, &startup, &process);
+    DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
+    if (!started && error == ERROR_PRIVILEGE_NOT_HELD) {
+        // An elevated administrator may not assign a foreign primary token
+        // but may have the secondary logon service start the process with it.
+        started = ::CreateProcessWithTokenW(primary.get(), 0, nullptr, buffer.data(), flags, environment.get(),
+                                            nullptr, &startup, &process);
+        error = started ? ERROR_SUCCESS : ::GetLastError();
+    }
+    if (!started) {
+        ThrowStartError(error, L"CreateProcessAsUser", entry.GetCommand());
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+}
+
+class SystemApplicationLauncher : public ApplicationLauncher {
+public:
+    void Start(const core::CommandLine& commandLine) override {
+        UniqueKernelHandle impersonation;
+        if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_IMPERSONATE, TRUE,
+                               impersonation.put())) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_NO_TOKEN) {
+                throw RuntimeException(kWhere, L"OpenThreadToken", error);
+            }
+            commandLine.Execute(false, std::wstring());
+            return;
+        }
+        StartAsUser(commandLine, impersonation.get());
+    }
+};
+
+}  // namespace
+
+ApplicationLauncher& ApplicationLauncher::System() {
+    static SystemApplicationLauncher launcher;
+    return launcher;
+}
+
+}  // namespace velostra::ui

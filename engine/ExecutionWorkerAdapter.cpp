@@ -1,0 +1,44 @@
+#include "engine/ExecutionWorkerAdapter.h"
+
+#include "foundation/StringUtil.h"
+
+#include <shlwapi.h>
+
+namespace velostra::ui {
+
+namespace {
+const wchar_t kSetContext[] = L"ExecutionWorkerAdapter::OnSetSystemConfiguration";
+}  // namespace
+
+ExecutionWorkerAdapter::ExecutionWorkerAdapter(core::ExecutionWorker* worker, ApplicationLauncher& launcher)
+    : WorkerAdapter(14343, 14337, 14338), worker(worker), launcher(&launcher) {}
+
+std::int32_t ExecutionWorkerAdapter::OnGetSystemConfiguration(WorkerReportDocument&) {
+    // The applications are what the wizard's user entered; nothing to read.
+    return 1;
+}
+
+WorkerResult ExecutionWorkerAdapter::OnSetSystemConfiguration(WorkerReportDocument& report) {
+    WorkerResult result = WorkerResultSucceeded;
+    for (const core::CommandLine& entry : worker->GetCommandLines()) {
+        DOMElement entity = report.AddEntity(::PathFindFileNameW(entry.GetCommand().c_str()));
+        try {
+            launcher->Start(entry);
+            report.AddAttributeTo(entity, 14342, entry.ToString());
+            continue;
+        } catch (const AccessViolationException& e) {
+            AddErrorRow(report, entity, FormatText(IDS_ERROR_ACCESS_DENIED, e.GetTarget()));
+            LogError(kSetContext, e.GetMessageText());
+        } catch (const NotFoundException& e) {
+            AddErrorRow(report, entity, FormatText(IDS_ERROR_NOT_FOUND, e.GetTarget()));
+            LogError(kSetContext, e.GetMessageText());
+        } catch (const velostra::Exception& e) {
+            AddErrorRow(report, entity, LoadResourceString(IDS_ERROR_UNEXPECTED));
+            LogError(kSetContext, e.GetMessageText());
+        }
+        result = WorkerResultFailed;
+    }
+    return result;
+}
+
+}  // namespace velostra::ui

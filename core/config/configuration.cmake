@@ -18,12 +18,6 @@ target_sources(velostra_config PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LegacyNetworkInterfaceSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LegacyNetworkInterfaceSection.h
   ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSection.h)
-# The network section's reader and writer for 1.2 live in their own file;
-# until it is there, a placeholder refuses that section.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSectionPending.cpp AND
-   NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSection.cpp)
-  target_sources(velostra_config PRIVATE ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSectionPending.cpp)
-endif()
 target_link_libraries(velostra_config PUBLIC
   velostra_pluginhost velostra_network velostra_workers velostra_foundation
   shell32 shlwapi ole32 oleaut32 propsys uuid)

@@ -1,0 +1,179 @@
+#include <winsock2.h>
+
+#include "processor/CProcessorApp.h"
+
+#include <comdef.h>
+#include <commctrl.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <clocale>
+#include <memory>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include "engine/CProcessorThread.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/Exception.h"
+#include "foundation/StringUtil.h"
+#include "foundation/VelostraProfile.h"
+#include "processor/CProcessorDlg.h"
+#include "processor/ProcessorResources.h"
+#include "processor/ProcessorThreadRun.h"
+#include "processor/StartupArguments.h"
+#include "processor/UsageStatistics.h"
+
+namespace velostra::ui::processor {
+
+namespace {
+constexpr wchar_t kCaption[] = L"Velostra";
+}
+
+CProcessorApp::CProcessorApp() { ::SetCurrentProcessExplicitAppUserModelID(AppUserModelId); }
+
+int CProcessorApp::Run() {
+    try {
+        InitInstance();
+    } catch (const Exception& e) {
+        ErrorLog::WriteMessage(
+            FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", e.GetMessageText().c_str()));
+        ShowError(IDS_UNEXPECTED_ERROR);
+        exitCode = RestoreExit_StartupFailed;
+    } catch (const _com_error& e) {
+        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", e.ErrorMessage()));
+        ShowError(IDS_UNEXPECTED_ERROR);
+        exitCode = RestoreExit_StartupFailed;
+    } catch (...) {
+        ErrorLog::WriteMessage(L"CProcessorApp::InitInstance: unexpected exception.");
+        ShowError(IDS_UNEXPECTED_ERROR);
+        exitCode = RestoreExit_StartupFailed;
+    }
+    return ExitInstance();
+}
+
+void CProcessorApp::InitInstance() {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    Gdiplus::GdiplusStartupInput gdiplus;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplus, nullptr);
+    std::setlocale(LC_ALL, "");
+
+    const HRESULT apartment = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (apartment != S_OK) {
+        comInitialized = SUCCEEDED(apartment);
+        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: CoInitializeEx() failed. [HRESULT:%d]", apartment));
+        ::MessageBoxW(nullptr, LoadResourceString(IDS_UNEXPECTED_ERROR).c_str(), kCaption, MB_OK);
+        return;
+    }
+    comInitialized = true;
+    // The report view is an ActiveX control: it wants OLE, not only COM.
+    oleInitialized = SUCCEEDED(::OleInitialize(nullptr));
+
+    const HRESULT security = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT,
+                                                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+    if (FAILED(security)) {
+        ErrorLog::WriteMessage(
+            FormatPrintf(L"CProcessorApp::InitInstance: CoInitializeSecurity() failed. [HRESULT:%d]", security));
+        ::MessageBoxW(nullptr, LoadResourceString(IDS_UNEXPECTED_ERROR).c_str(), kCaption, MB_OK);
+        return;
+    }
+
+    LoadSatelliteResources();
+
+    UsageStatistics statistics;
+    const StartupArguments arguments = StartupArguments::Parse(StartupArguments::ProcessArguments());
+    if (!arguments.path.empty()) {
+        statistics.SetTrigger(arguments.byAgent ? 1 : 0);
+    }
+    if (!arguments.HasValidPath()) {
+        ShowError(IDS_INVALID_PARAMETERS);
+        return;
+    }
+    try {
+        RestoreConfiguration(arguments.path, statistics);
+    } catch (const InvalidFormatException& e) {
+        ShowErrorText(FormatPrintf(LoadResourceString(IDS_ERROR_INVALID_FORMAT).c_str(), arguments.path.c_str(),
+                                   e.GetMessageText().c_str()));
+        exitCode = RestoreExit_StartupFailed;
+    } catch (const NotFoundException& e) {
+        ShowErrorText(FormatPrintf(LoadResourceString(IDS_ERROR_NOT_FOUND).c_str(), e.GetTarget().c_str()));
+        exitCode = RestoreExit_StartupFailed;
+    }
+}
+
+void CProcessorApp::LoadSatelliteResources() {
+    // Only a plain language tag names a library; anything else keeps the
+    // program's own texts.
+    if (VelostraProfile::GetLocale().empty()) {
+        return;
+    }
+    const std::wstring path = VelostraProfile::GetModulePath(VelostraProfile::GetResourceDllName());
+    if (HMODULE satellite = ::LoadLibraryW(path.c_str())) {
+        SetResourceModule(satellite);
+    }
+}
+
+void CProcessorApp::RestoreConfiguration(const std::wstring& path, UsageStatistics& statistics) {
+    auto thread = std::make_unique<CProcessorThread>(ConfigurationFolder(path));
+    thread->Load(path);
+    statistics.SetItems(const_cast<core::Configuration&>(thread->GetConfiguration()));
+    try {
+        const_cast<core::Configuration&>(thread->GetConfiguration()).CreateShortCut(L"", false);
+    } catch (const Exception& e) {
+        // The jump list is a convenience; the restore goes on without it.
+        ErrorLog::WriteMessage(
+            FormatPrintf(L"CProcessorApp::InitInstance: CreateShortCut() failed. [%s]", e.GetMessageText().c_str()));
+    } catch (const _com_error& e) {
+        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: CreateShortCut() failed. [%s]", e.ErrorMessage()));
+    }
+
+    ProcessorThreadRun run(std::move(thread));
+    int result = RestoreExit_StartupFailed;
+    {
+        CProcessorDlg dialog(run);
+        const INT_PTR shown = dialog.DoModal();
+        if (dialog.HasStartupError()) {
+            ErrorLog::WriteMessage(
+                FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", dialog.GetStartupError().c_str()));
+            ShowError(IDS_UNEXPECTED_ERROR);
+        } else if (shown == -1) {
+            ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: DialogBoxParam() failed. [lastError:%d]",
+                                                static_cast<int>(::GetLastError())));
+            ShowError(IDS_UNEXPECTED_ERROR);
+        }
+        result = dialog.GetResultCode();
+        // The dialog ended only after the run reported its end; its thread
+        // now just lets the mutex go.
+        if (!run.Join(RunJoinTimeout)) {
+            ErrorLog::WriteMessage(L"CProcessorApp::InitInstance: the restore thread did not end in time.");
+        }
+    }
+    exitCode = result;
+    statistics.Send();
+}
+
+void CProcessorApp::ShowError(UINT textId) const { ShowErrorText(LoadResourceString(textId)); }
+
+void CProcessorApp::ShowErrorText(const std::wstring& text) const {
+    ::MessageBoxW(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+    ::MessageBeep(MB_ICONWARNING);
+}
+
+int CProcessorApp::ExitInstance() {
+    if (oleInitialized) {
+        ::OleUninitialize();
+    }
+    if (comInitialized) {
+        ::CoUninitialize();
+    }
+    if (gdiplusToken != 0) {
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+    }
+    return exitCode;
+}
+
+}  // namespace velostra::ui::processor

@@ -1,0 +1,40 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace velostra::ui::processor {
+
+class UsageStatistics;
+
+// The restore program: start-up (COM, COM security, satellite texts, command
+// line, configuration, jump list), the modal restore dialog, the usage report
+// and the exit code. It has no message loop of its own; the dialog's modal
+// loop is the only one.
+class CProcessorApp {
+public:
+    static constexpr wchar_t AppUserModelId[] = L"Tanglemoor.Velostra";
+    // How long the end waits for the run's thread after the dialog closed.
+    static constexpr DWORD RunJoinTimeout = 10000;
+
+    CProcessorApp();
+    // The whole program; returns the process exit code.
+    int Run();
+
+    int GetExitCode() const { return exitCode; }
+
+private:
+    void InitInstance();
+    int ExitInstance();
+    void LoadSatelliteResources();
+    void RestoreConfiguration(const std::wstring& path, UsageStatistics& statistics);
+    void ShowError(UINT textId) const;
+    void ShowErrorText(const std::wstring& text) const;
+
+    int exitCode = -1;
+    ULONG_PTR gdiplusToken = 0;
+    bool comInitialized = false;
+    bool oleInitialized = false;
+};
+
+}  // namespace velostra::ui::processor

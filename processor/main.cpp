@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include "processor/CProcessorApp.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    velostra::ui::processor::CProcessorApp app;
+    return app.Run();
+}

@@ -1,0 +1,116 @@
+#include "NetworkScenario.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "foundation/Guid.h"
+#include "foundation/VelostraProfile.h"
+
+namespace velostra::test {
+
+const wchar_t kTcpipLinkage[] = L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Linkage";
+const wchar_t kTcpip6Linkage[] = L"SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\Linkage";
+
+namespace {
+
+// A phone book without entries, so that the worker's start does not depend
+// on the machine's dial-up setup.
+class EmptyRasService : public core::RasService {
+public:
+    DWORD EnumEntries(std::vector<EntryInfo>& entries) override {
+        entries.clear();
+        return 0;
+    }
+    DWORD EnumConnections(std::vector<ConnectionInfo>& connections) override {
+        connections.clear();
+        return 0;
+    }
+    DWORD GetConnectState(HRASCONN, RASCONNSTATE&) override { return ERROR_INVALID_HANDLE; }
+    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
+    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
+    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
+    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) override {
+        error = 623;
+        return FALSE;
+    }
+    DWORD HangUp(HRASCONN) override { return 0; }
+};
+
+const wchar_t kServices[] = L"SYSTEM\\CurrentControlSet\\Services\\";
+
+}  // namespace
+
+NetworkScenario::NetworkScenario() {
+    comInitialized_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    services.tables = tables;
+    services.neighbors = neighbors;
+    services.processes = runner;
+    services.ras = std::make_shared<EmptyRasService>();
+    services.toolTimeoutMs = 5000;
+}
+
+NetworkScenario::~NetworkScenario() {
+    worker_.reset();
+    if (comInitialized_) {
+        ::CoUninitialize();
+    }
+}
+
+FakeAdapter& NetworkScenario::AddAdapter(unsigned long number, const std::wstring& alias, NET_IFINDEX index) {
+    FakeAdapter adapter;
+    adapter.alias = alias;
+    adapter.guid = MakeGuid(number);
+    adapter.index = index;
+    tables->adapters.push_back(adapter);
+    return tables->adapters.back();
+}
+
+void NetworkScenario::Bind(const FakeAdapter& adapter, const wchar_t* linkageKey) {
+    registry.AppendMultiString(linkageKey, L"Bind", L"\\Device\\" + GuidText(adapter));
+}
+
+std::wstring NetworkScenario::GuidText(const FakeAdapter& adapter) { return Guid(adapter.guid).ToString(); }
+
+std::wstring NetworkScenario::TcpipKey(const FakeAdapter& adapter) {
+    return std::wstring(kServices) + L"Tcpip\\Parameters\\interfaces\\" + GuidText(adapter);
+}
+
+std::wstring NetworkScenario::Tcpip6Key(const FakeAdapter& adapter) {
+    return std::wstring(kServices) + L"Tcpip6\\Parameters\\interfaces\\" + GuidText(adapter);
+}
+
+std::wstring NetworkScenario::NetBTKey(const FakeAdapter& adapter) {
+    return std::wstring(kServices) + L"NetBT\\Parameters\\Interfaces\\Tcpip_" + GuidText(adapter);
+}
+
+core::NetworkInterfaceWorker& NetworkScenario::Worker() {
+    if (!worker_) {
+        worker_ = std::make_unique<core::NetworkInterfaceWorker>(services);
+    }
+    return *worker_;
+}
+
+core::Interface& NetworkScenario::Add(const FakeAdapter& adapter) {
+    core::Interface* added = Worker().AddInterface(GuidText(adapter));
+    if (added == nullptr) {
+        throw std::runtime_error("adapter not added");
+    }
+    return *added;
+}
+
+std::string ReadErrorLog() {
+    std::wstring path = VelostraProfile::GetErrorLogPath();
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char chunk[4096];
+        for (size_t read; (read = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
+            text.append(chunk, read);
+        }
+        fclose(file);
+    }
+    return text;
+}
+
+}  // namespace velostra::test

@@ -1,0 +1,107 @@
+// VelostraConsole.exe: restores one saved configuration from a console.
+#include <windows.h>
+#include <comdef.h>
+#include <shlwapi.h>
+
+#include <clocale>
+#include <string>
+
+#include "console/CProcessorConsole.h"
+#include "console/ConsoleExitCode.h"
+#include "console/ConsoleOutput.h"
+#include "console/ConsoleStrings.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/Exception.h"
+#include "foundation/StringUtil.h"
+#include "foundation/VelostraProfile.h"
+
+using namespace velostra;
+using namespace velostra::ui::console;
+
+namespace {
+
+// The texts come from the satellite library of the configured locale when it
+// is installed beside the program; otherwise the program's own are used.
+void LoadSatelliteResources() {
+    const std::wstring path = VelostraProfile::GetModulePath(VelostraProfile::GetResourceDllName());
+    if (HMODULE satellite = LoadLibraryW(path.c_str())) {
+        SetResourceModule(satellite);
+    }
+}
+
+// The configuration's folder with a trailing backslash; the current
+// directory for a bare file name. Built in a string, so a long path cannot
+// overrun anything.
+std::wstring ConfigurationFolder(const std::wstring& path) {
+    const size_t separator = path.find_last_of(L"\\/");
+    std::wstring folder;
+    if (separator != std::wstring::npos) {
+        folder = path.substr(0, separator);
+        // "C:\config.xml" keeps its root.
+        if (folder.size() == 2 && folder[1] == L':') {
+            folder += L'\\';
+        }
+    } else if (path.size() >= 2 && path[1] == L':') {
+        folder = path.substr(0, 2);
+    }
+    if (folder.empty()) {
+        const DWORD size = GetCurrentDirectoryW(0, nullptr);
+        folder.resize(size);
+        const DWORD length = GetCurrentDirectoryW(size, folder.data());
+        folder.resize(length < size ? length : 0);
+    }
+    if (folder.empty() || (folder.back() != L'\\' && folder.back() != L'/')) {
+        folder += L'\\';
+    }
+    return folder;
+}
+
+int Restore(int argc, wchar_t** argv) {
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (apartment != S_OK) {
+        ErrorLog::WriteMessage(FormatPrintf(L"console::_tmain: CoInitializeEx() failed. [HRESULT:%d]", apartment));
+        return ComApartmentFailed;
+    }
+    const HRESULT security = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT,
+                                                  RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+    if (FAILED(security)) {
+        ErrorLog::WriteMessage(FormatPrintf(L"console::_tmain: CoInitializeSecurity() failed. [HRESULT:%d]", security));
+        return ComSecurityFailed;
+    }
+    LoadSatelliteResources();
+
+    const std::wstring path = argc == 2 ? argv[1] : L"";
+    if (path.empty()) {
+        WriteStdErr(IDS_INVALID_SYNTAX);
+        return NoConfigurationPath;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        WriteStdErr(FormatPrintf(LoadResourceString(IDS_FILE_NOT_FOUND).c_str(), path.c_str()));
+        return ConfigurationNotFound;
+    }
+    CProcessorConsole console(ConfigurationFolder(path));
+    console.Run(path);
+    return console.GetExitCode();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    setlocale(LC_ALL, "");
+    try {
+        return Restore(argc, argv);
+    } catch (const Exception& e) {
+        ErrorLog::WriteMessage(FormatPrintf(L"console::_tmain: Exception occured. [%s]", e.GetMessageText().c_str()));
+        WriteStdErr(IDS_UNEXPECTED_ERROR);
+        return VelostraExceptionRaised;
+    } catch (const _com_error& e) {
+        const wchar_t* text = e.ErrorMessage();
+        ErrorLog::WriteMessage(FormatPrintf(L"console::_tmain: Exception occured. [%s]", text ? text : L""));
+        WriteStdErr(IDS_UNEXPECTED_ERROR);
+        return ComErrorRaised;
+    } catch (...) {
+        ErrorLog::WriteMessage(L"console::_tmain: unexpected exception.");
+        WriteStdErr(IDS_UNEXPECTED_ERROR);
+        return UnexpectedErrorRaised;
+    }
+}

@@ -27,44 +27,6 @@ function(velostra_add_gtest name)
   endif()
 endfunction()
 
-# velostra_add_gtest(<name> SOURCES ... [LIBS ...] [CODEPAGES] [LABELS ...]
-#                    [ENVIRONMENT ...] [RESOURCE_LOCK ...] [TIMEOUT s])
-# Builds a GoogleTest program for Windows and registers it to run under Wine
-# in the build's test prefix. CODEPAGES runs it twice: ANSI code page 1252
-# (LANG=C.UTF-8) and 932 (LANG=ja_JP.UTF-8).
-function(velostra_add_gtest name)
-  cmake_parse_arguments(T "CODEPAGES" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELOSTRA_TEST_BIN_DIR})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} velostra_test_support gtest)
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
-  if(T_CODEPAGES)
-    set(runs "cp1252\;LANG=C.UTF-8" "cp932\;LANG=ja_JP.UTF-8")
-  else()
-    set(runs "run\;LANG=C.UTF-8")
-  endif()
-  foreach(run IN LISTS runs)
-    list(GET run 0 suffix)
-    list(GET run 1 lang)
-    set(test_name ${name})
-    if(T_CODEPAGES)
-      set(test_name ${name}.${suffix})
-    endif()
-    add_test(NAME ${test_name}
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run.sh $<TARGET_FILE:${name}> --gtest_brief=1)
-    set_tests_properties(${test_name} PROPERTIES
-      ENVIRONMENT "VELOSTRA_BUILD_DIR=${CMAKE_BINARY_DIR};${lang};${T_ENVIRONMENT}"
-      FIXTURES_REQUIRED wineprefix
-      TIMEOUT ${T_TIMEOUT}
-      LABELS "${T_LABELS}")
-    if(T_RESOURCE_LOCK)
-      set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
-    endif()
-  endforeach()
-endfunction()
-
 function(_velostra_register_test test_name target lang)
   add_test(NAME ${test_name}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run.sh $<TARGET_FILE:${target}> --gtest_brief=1)
@@ -91,3 +53,29 @@ function(velostra_add_existing_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# velostra_fragment_library(<name>): a static library whose sources come from
+# the *.cmake fragments in the calling folder, each engineer's share added with
+# target_sources(<name> PRIVATE ...). No fragments yet: no library. 64-bit only.
+macro(velostra_fragment_library name)
+  if(NOT VELOSTRA_32BIT)
+    file(GLOB _fragments ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    list(SORT _fragments)
+    if(_fragments)
+      add_library(${name} STATIC)
+      foreach(_fragment IN LISTS _fragments)
+        include(${_fragment})
+      endforeach()
+    endif()
+  endif()
+endmacro()
+
+# velostra_include_fragments(): includes every *.cmake fragment of the calling
+# folder (test folders where each fragment registers one test program).
+macro(velostra_include_fragments)
+  file(GLOB _fragments ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _fragments)
+  foreach(_fragment IN LISTS _fragments)
+    include(${_fragment})
+  endforeach()
+endmacro()

@@ -1,0 +1,201 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include "TestPaths.h"
+
+// Velostra.exe as a user meets it: started on a configuration, its dialog
+// found on the screen, photographed and closed, its exit code read.
+namespace velostra::test {
+namespace {
+
+constexpr DWORD kWaitLimit = 60000;
+constexpr int kSubtitle = 6010;
+constexpr int kNotice = 6008;
+
+struct Program {
+    PROCESS_INFORMATION process{};
+    ~Program() {
+        if (process.hProcess != nullptr) {
+            if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(process.hProcess, 99);
+            }
+            ::CloseHandle(process.hProcess);
+            ::CloseHandle(process.hThread);
+        }
+    }
+    DWORD Wait() const {
+        if (::WaitForSingleObject(process.hProcess, kWaitLimit) != WAIT_OBJECT_0) {
+            return 0xDEAD;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+};
+
+void Start(Program& program, const std::wstring& arguments) {
+    std::wstring command = L"\"" + ProgramDir() + L"\\Velostra.exe\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &program.process))
+        << ::GetLastError();
+}
+
+// Polls the screen: the other process shows its windows when it is ready.
+template <typename Condition>
+bool WaitFor(const Program& program, Condition condition) {
+    const ULONGLONG end = ::GetTickCount64() + kWaitLimit;
+    while (::GetTickCount64() < end) {
+        if (condition()) {
+            return true;
+        }
+        if (::WaitForSingleObject(program.process.hProcess, 50) == WAIT_OBJECT_0) {
+            return condition();
+        }
+    }
+    return false;
+}
+
+HWND FindDialog(const Program& program, const std::wstring& title) {
+    HWND found = nullptr;
+    WaitFor(program, [&] { return (found = ::FindWindowW(L"#32770", title.c_str())) != nullptr; });
+    return found;
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+    wchar_t text[1024] = L"";
+    ::GetDlgItemTextW(dialog, id, text, 1024);
+    return text;
+}
+
+// All static texts of a message box.
+std::wstring MessageText(HWND box) {
+    std::wstring text;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[32] = L"";
+        ::GetClassNameW(child, className, 32);
+        if (lstrcmpiW(className, L"Static") == 0) {
+            wchar_t part[1024] = L"";
+            ::GetWindowTextW(child, part, 1024);
+            text += part;
+        }
+    }
+    return text;
+}
+
+CLSID PngEncoder() {
+    UINT count = 0;
+    UINT size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    std::vector<BYTE> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, codecs);
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring(codecs[i].MimeType) == L"image/png") {
+            return codecs[i].Clsid;
+        }
+    }
+    return CLSID{};
+}
+
+// The window as drawn on the screen, saved as a PNG in the build tree.
+void SaveScreenshot(HWND window, const std::wstring& name) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC windowDc = ::GetWindowDC(window);
+    HDC memory = ::CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(windowDc, width, height);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        Gdiplus::Bitmap image(bitmap, nullptr);
+        const CLSID png = PngEncoder();
+        const std::wstring path = BuildDir() + L"\\artifacts\\" + name;
+        ::CreateDirectoryW((BuildDir() + L"\\artifacts").c_str(), nullptr);
+        EXPECT_EQ(image.Save(path.c_str(), &png, nullptr), Gdiplus::Ok) << path;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        EXPECT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_GT(data.nFileSizeLow, 1000u) << "an empty picture";
+    }
+    Gdiplus::GdiplusShutdown(token);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, windowDc);
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+TEST(VelostraProgram, ASuccessfulRestoreClosesItselfWithExitZero) {
+    Program program;
+    Start(program, Quoted(FixturePath(L"processor\\success\\config.xml")));
+    HWND dialog = FindDialog(program, L"Velostra 4 - Fixture Success");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(dialog, kSubtitle) == L"Finish Restoring [Fixture Success]."; }));
+    SaveScreenshot(dialog, L"velostra-success.png");
+    // The countdown closes the dialog; nobody presses anything.
+    EXPECT_EQ(program.Wait(), 0u);
+}
+
+TEST(VelostraProgram, AFailedItemKeepsTheDialogAndExitsWithEight) {
+    Program program;
+    Start(program, Quoted(FixturePath(L"processor\\failure\\config.xml")) + L" /agent");
+    HWND dialog = FindDialog(program, L"Velostra 4 - Fixture Failure");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(dialog, kSubtitle) == L"Finish Restoring [Fixture Failure]."; }));
+    EXPECT_EQ(ItemText(dialog, kNotice), L"There are some items to be failed restoring.");
+    // Show the failed item's report (the pane stays blank without an HTML engine).
+    HWND list = ::GetDlgItem(dialog, 6003);
+    ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(6003, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    SaveScreenshot(dialog, L"velostra-failure.png");
+    ::PostMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_EQ(program.Wait(), 8u);
+}
+
+struct StartupFailure {
+    std::wstring arguments;
+    std::wstring message;
+};
+
+TEST(VelostraProgram, StartupFailuresShowOneMessageAndExitWithMinusOne) {
+    const std::wstring missing = ScratchDir(L"processor-missing") + L"\\config.xml";
+    const std::wstring malformed = FixturePath(L"foundation\\malformed.xml");
+    const std::wstring syntax = L"Invalid parameters. Please check command line syntax. \"vlo_p (config.xml file path)\"";
+    const StartupFailure cases[] = {
+        {L"", syntax},
+        {Quoted(L"C:\\" + std::wstring(253, L'x') + L".xml"), syntax},  // 260 characters
+        {Quoted(missing), L"Not found [" + missing + L"]."},
+        {Quoted(malformed), L"Invalid format [" + malformed + L"]."},
+    };
+    for (const StartupFailure& c : cases) {
+        Program program;
+        Start(program, c.arguments);
+        HWND box = FindDialog(program, L"Velostra");
+        ASSERT_NE(box, nullptr) << c.arguments;
+        EXPECT_EQ(MessageText(box), c.message);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(program.Wait(), static_cast<DWORD>(-1)) << c.arguments;
+    }
+}
+
+}  // namespace
+}  // namespace velostra::test

@@ -8,34 +8,26 @@
 #include "pluginlib/CPluginPages.h"
 #include "pluginlib/CPluginSite.h"
 #include "pluginlib/VelostraLib.h"
-#include "platform/com/ClassFactory.h"
-#include "platform/com/ComModule.h"
 #include "platform/com/ComObject.h"
-#include "platform/com/ServerRegistration.h"
+#include "platform/com/ServerExports.h"
 
 namespace {
 
 using velostra::com::ComObject;
 
-const velostra::com::ClassEntry kClasses[] = {
-    {&CLSID_Dictionary, &ComObject<CDictionary>::CreateObject},
-    {&CLSID_PluginPages, &ComObject<CPluginPages>::CreateObject},
-    {&CLSID_PluginSite, &ComObject<CPluginSite>::CreateObject},
-    {&CLSID_DictionaryEntry, &ComObject<CDictionaryEntry>::CreateObject},
-};
-
-const velostra::com::ClassRegistration kRegistrations[] = {
-    {&CLSID_Dictionary, L"VelostraLib.Dictionary", L"Dictionary Class"},
-    {&CLSID_PluginPages, L"VelostraLib.PluginPages", L"PluginPages Class"},
-    {&CLSID_PluginSite, L"VelostraLib.PluginSite", L"PluginSite Class"},
-    {&CLSID_DictionaryEntry, L"VelostraLib.DictionaryEntry", L"DictionaryEntry Class"},
+const velostra::com::ClassRegistration kClasses[] = {
+    {&CLSID_Dictionary, L"VelostraLib.Dictionary", L"Dictionary Class", &ComObject<CDictionary>::CreateObject},
+    {&CLSID_PluginPages, L"VelostraLib.PluginPages", L"PluginPages Class", &ComObject<CPluginPages>::CreateObject},
+    {&CLSID_PluginSite, L"VelostraLib.PluginSite", L"PluginSite Class", &ComObject<CPluginSite>::CreateObject},
+    {&CLSID_DictionaryEntry, L"VelostraLib.DictionaryEntry", L"DictionaryEntry Class",
+     &ComObject<CDictionaryEntry>::CreateObject},
 };
 
 // {DB06F081-4A9E-4ABA-812D-44C82F3E8F9D}
 const GUID kAppId = {0xdb06f081, 0x4a9e, 0x4aba, {0x81, 0x2d, 0x44, 0xc8, 0x2f, 0x3e, 0x8f, 0x9d}};
 
 const velostra::com::ServerRegistration kServer = {
-    kRegistrations, sizeof(kRegistrations) / sizeof(kRegistrations[0]),
+    kClasses, sizeof(kClasses) / sizeof(kClasses[0]),
     1,            // "VelostraLib.Dictionary.1" is the current version
     L"Apartment",
     true,         // the embedded type library
@@ -44,18 +36,4 @@ const velostra::com::ServerRegistration kServer = {
 
 }  // namespace
 
-STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** result) {
-    return velostra::com::GetClassObject(kClasses, classId, iid, result);
-}
-
-STDAPI DllCanUnloadNow() {
-    return velostra::com::ComModule::CanUnloadNow();
-}
-
-STDAPI DllRegisterServer() {
-    return velostra::com::RegisterServer(kServer);
-}
-
-STDAPI DllUnregisterServer() {
-    return velostra::com::UnregisterServer(kServer);
-}
+VELOSTRA_COM_SERVER_EXPORTS(kServer)

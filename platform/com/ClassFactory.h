@@ -10,6 +10,8 @@ namespace velostra::com {
 // (ComObject<Impl>::CreateObject has this signature).
 using CreateFunction = HRESULT (*)(IUnknown* outer, REFIID iid, void** result);
 
+struct ServerRegistration;
+
 // One creatable class of a server.
 struct ClassEntry {
     const CLSID* classId;
@@ -43,5 +45,8 @@ template <std::size_t N>
 HRESULT GetClassObject(const ClassEntry (&classes)[N], REFCLSID classId, REFIID iid, void** result) noexcept {
     return GetClassObject(classes, N, classId, iid, result);
 }
+
+// The same over the classes a server registers (ServerRegistration.h).
+HRESULT GetClassObject(const ServerRegistration& server, REFCLSID classId, REFIID iid, void** result) noexcept;
 
 }  // namespace velostra::com

@@ -14,14 +14,13 @@
 //   // library (resource "1 TYPELIB" in the server's .rc):
 //   //   class CFoo : public velostra::com::DispatchImpl<IFoo> { ... CastTo<IFoo, IDispatch> ... };
 //
-//   // Exports.cpp (exports listed in a .def file; a 32-bit build links with
-//   // -Wl,--enable-stdcall-fixup so the undecorated names bind):
-//   const velostra::com::ClassEntry kClasses[] = {
-//       {&CLSID_MyPlugin, &velostra::com::ComObject<CMyPlugin>::CreateObject}};
-//   STDAPI DllGetClassObject(REFCLSID c, REFIID i, void** r) { return velostra::com::GetClassObject(kClasses, c, i, r); }
-//   STDAPI DllCanUnloadNow() { return velostra::com::ComModule::CanUnloadNow(); }
-//   STDAPI DllRegisterServer() { return velostra::com::RegisterServer(kServer); }     // ServerRegistration.h
-//   STDAPI DllUnregisterServer() { return velostra::com::UnregisterServer(kServer); }
+//   // Exports.cpp: one table serves creation and registration, and one
+//   // macro defines DllGetClassObject, DllCanUnloadNow, DllRegisterServer
+//   // and DllUnregisterServer (ServerExports.h; the .def file lists them):
+//   const velostra::com::ClassRegistration kClasses[] = {
+//       {&CLSID_MyPlugin, L"My.Plugin", L"My Plugin", &velostra::com::ComObject<CMyPlugin>::CreateObject}};
+//   const velostra::com::ServerRegistration kServer = {kClasses, 1, 1, L"Apartment", true, nullptr, nullptr, nullptr};
+//   VELOSTRA_COM_SERVER_EXPORTS(kServer)
 //
 // Inside the server, objects are created directly, not through COM:
 //   Microsoft::WRL::ComPtr<IDictionary> d;
@@ -37,4 +36,5 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchEnumerator.h"
 #include "platform/com/DispatchImpl.h"
+#include "platform/com/ServerExports.h"
 #include "platform/com/ServerRegistration.h"

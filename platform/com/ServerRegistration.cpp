@@ -74,8 +74,8 @@ HRESULT WriteClass(const ServerRegistration& server, const ClassRegistration& cl
     return hr;
 }
 
-HRESULT RegisterTypeLibrary(const std::wstring& modulePath, std::wstring& libraryId) {
-    Microsoft::WRL::ComPtr<ITypeLib> library;
+// The module's embedded type library and a copy of its identity.
+HRESULT EmbeddedLibrary(Microsoft::WRL::ComPtr<ITypeLib>& library, TLIBATTR& identity) {
     HRESULT hr = ComModule::LoadTypeLibrary(&library);
     if (FAILED(hr)) {
         return hr;
@@ -85,8 +85,19 @@ HRESULT RegisterTypeLibrary(const std::wstring& modulePath, std::wstring& librar
     if (FAILED(hr)) {
         return hr;
     }
-    libraryId = GuidText(attributes->guid);
+    identity = *attributes;
     library->ReleaseTLibAttr(attributes);
+    return S_OK;
+}
+
+HRESULT RegisterTypeLibrary(const std::wstring& modulePath, std::wstring& libraryId) {
+    Microsoft::WRL::ComPtr<ITypeLib> library;
+    TLIBATTR identity = {};
+    HRESULT hr = EmbeddedLibrary(library, identity);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    libraryId = GuidText(identity.guid);
     // No help files ship with the server: an empty help folder.
     std::wstring path = modulePath;
     wchar_t emptyHelpFolder[] = L"";
@@ -95,17 +106,11 @@ HRESULT RegisterTypeLibrary(const std::wstring& modulePath, std::wstring& librar
 
 HRESULT UnregisterTypeLibrary() {
     Microsoft::WRL::ComPtr<ITypeLib> library;
-    HRESULT hr = ComModule::LoadTypeLibrary(&library);
+    TLIBATTR a = {};
+    HRESULT hr = EmbeddedLibrary(library, a);
     if (FAILED(hr)) {
         return hr;
     }
-    TLIBATTR* attributes = nullptr;
-    hr = library->GetLibAttr(&attributes);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    const TLIBATTR a = *attributes;
-    library->ReleaseTLibAttr(attributes);
     const std::wstring versionKey = L"TypeLib\\" + GuidText(a.guid) + L"\\" + std::to_wstring(a.wMajorVerNum) + L"." +
                                     std::to_wstring(a.wMinorVerNum);
     if (!KeyExists(versionKey)) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/com/ClassFactory.h"
+
 namespace velostra::com {
 
 // One creatable class as DllRegisterServer writes it under HKEY_CLASSES_ROOT:
@@ -13,10 +15,13 @@ namespace velostra::com {
 //     Programmable, TypeLib       (when the server has a type library)
 //   <progId>.<version>\CLSID      = {id}
 //   <progId>\CLSID, <progId>\CurVer = <progId>.<version>
+// The same entry tells DllGetClassObject how to create the class
+// (ServerExports.h), so a server lists each class once.
 struct ClassRegistration {
     const CLSID* classId;
     const wchar_t* progId;       // version-independent, "VelostraLib.Dictionary"
     const wchar_t* description;  // "Dictionary Class"
+    CreateFunction create;       // ComObject<Impl>::CreateObject
 };
 
 // What a server registers: its classes, optionally the type library embedded

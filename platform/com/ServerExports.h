@@ -1,0 +1,26 @@
+#pragma once
+// The four entry points every in-process server of ours exports, defined once
+// here and served from the server's one description of its classes:
+//
+//   const velostra::com::ClassRegistration kClasses[] = {
+//       {&CLSID_Dictionary, L"VelostraLib.Dictionary", L"Dictionary Class",
+//        &velostra::com::ComObject<CDictionary>::CreateObject}, ...};
+//   const velostra::com::ServerRegistration kServer = {kClasses, ...};
+//   VELOSTRA_COM_SERVER_EXPORTS(kServer)
+//
+// The server's .def file lists the names (undecorated; a 32-bit build links
+// with -Wl,--enable-stdcall-fixup). Exported functions need these fixed
+// global names, which is why this is a macro and not a function.
+#include <windows.h>
+
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ServerRegistration.h"
+
+#define VELOSTRA_COM_SERVER_EXPORTS(server)                                        \
+    STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** result) {        \
+        return velostra::com::GetClassObject((server), classId, iid, result);      \
+    }                                                                              \
+    STDAPI DllCanUnloadNow() { return velostra::com::ComModule::CanUnloadNow(); } \
+    STDAPI DllRegisterServer() { return velostra::com::RegisterServer(server); }   \
+    STDAPI DllUnregisterServer() { return velostra::com::UnregisterServer(server); }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "foundation/UniqueHandle.h"
+
 namespace velostra {
 
 // Owns one BSTR: texts handed to and received from COM interfaces.
@@ -12,23 +14,16 @@ public:
     BString() = default;
     explicit BString(const std::wstring& text)
         : value_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~BString() { ::SysFreeString(value_); }
-    BString(const BString&) = delete;
-    BString& operator=(const BString&) = delete;
 
-    BSTR Get() const { return value_; }
+    BSTR Get() const { return value_.get(); }
     // For out-parameters: frees what is owned and hands out the empty slot.
-    BSTR* Put() {
-        ::SysFreeString(value_);
-        value_ = nullptr;
-        return &value_;
-    }
+    BSTR* Put() { return value_.put(); }
     std::wstring ToString() const {
-        return value_ ? std::wstring(value_, ::SysStringLen(value_)) : std::wstring();
+        return value_ ? std::wstring(value_.get(), ::SysStringLen(value_.get())) : std::wstring();
     }
 
 private:
-    BSTR value_ = nullptr;
+    UniqueHandle<NullHandleTraits<BSTR, &::SysFreeString>> value_;
 };
 
 }  // namespace velostra

@@ -11,22 +11,19 @@
 #include "foundation/StringUtil.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/VariantValue.h"
+#include "foundation/XmlSupport.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace velostra {
 namespace {
 
-void Check(HRESULT hr) {
-    if (FAILED(hr)) {
-        throw _com_error(hr);
-    }
-}
+using xml::ThrowIfFailed;
 
 void SetParseOptions(IXMLDOMDocument2* document, bool validate) {
-    Check(document->put_async(VARIANT_FALSE));
-    Check(document->put_validateOnParse(validate ? VARIANT_TRUE : VARIANT_FALSE));
-    Check(document->put_resolveExternals(VARIANT_FALSE));
+    ThrowIfFailed(document->put_async(VARIANT_FALSE));
+    ThrowIfFailed(document->put_validateOnParse(validate ? VARIANT_TRUE : VARIANT_FALSE));
+    ThrowIfFailed(document->put_resolveExternals(VARIANT_FALSE));
 }
 
 struct ParseResult {
@@ -58,40 +55,33 @@ std::wstring Tabs(int level) { return std::wstring(level > 0 ? static_cast<size_
 
 std::wstring NodeXml(IXMLDOMNode* node) {
     BString xml;
-    Check(node->get_xml(xml.Put()));
+    ThrowIfFailed(node->get_xml(xml.Put()));
     return xml.ToString();
 }
 
 std::wstring NodeName(IXMLDOMNode* node) {
     BString name;
-    Check(node->get_nodeName(name.Put()));
+    ThrowIfFailed(node->get_nodeName(name.Put()));
     return name.ToString();
 }
 
 std::wstring NodeValueText(IXMLDOMNode* node) {
     VariantValue value;
-    Check(node->get_nodeValue(value.Put()));
-    VARIANT& v = value.Get();
-    if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
-        return std::wstring();
-    }
-    if (v.vt != VT_BSTR) {
-        Check(::VariantChangeType(&v, &v, 0, VT_BSTR));
-    }
-    return v.bstrVal ? std::wstring(v.bstrVal, ::SysStringLen(v.bstrVal)) : std::wstring();
+    ThrowIfFailed(node->get_nodeValue(value.Put()));
+    return xml::VariantText(value.Get());
 }
 
 std::wstring FormatChildren(IXMLDOMNode* node, int level, bool* hasChildren) {
     ComPtr<IXMLDOMNodeList> children;
-    Check(node->get_childNodes(children.GetAddressOf()));
+    ThrowIfFailed(node->get_childNodes(children.GetAddressOf()));
     long length = 0;
     if (children) {
-        Check(children->get_length(&length));
+        ThrowIfFailed(children->get_length(&length));
     }
     std::wstring text;
     for (long i = 0; i < length; ++i) {
         ComPtr<IXMLDOMNode> child;
-        Check(children->get_item(i, child.GetAddressOf()));
+        ThrowIfFailed(children->get_item(i, child.GetAddressOf()));
         text += DOMDocument::FormatNode(child.Get(), level);
     }
     if (hasChildren != nullptr) {
@@ -217,7 +207,7 @@ void DOMDocument::Save(const std::wstring& path) {
         SetParseOptions(fresh.Get(), false);
 
         ComPtr<IXMLDOMElement> root;
-        Check(document_->get_documentElement(root.GetAddressOf()));
+        ThrowIfFailed(document_->get_documentElement(root.GetAddressOf()));
         if (!root) {
             throw _com_error(E_POINTER);
         }
@@ -244,7 +234,7 @@ void DOMDocument::Validate(const std::wstring&) {
 
 DOMElement DOMDocument::GetDocumentElement() const {
     ComPtr<IXMLDOMElement> root;
-    Check(document_->get_documentElement(root.GetAddressOf()));
+    ThrowIfFailed(document_->get_documentElement(root.GetAddressOf()));
     return DOMElement(root);
 }
 
@@ -252,47 +242,42 @@ void DOMDocument::SetDocumentElement(const DOMElement& element) {
     if (element.IsNull()) {
         throw _com_error(E_POINTER);
     }
-    Check(document_->putref_documentElement(element.GetInterface()));
+    ThrowIfFailed(document_->putref_documentElement(element.GetInterface()));
 }
 
 DOMElement DOMDocument::CreateElement(const std::wstring& name) {
     ComPtr<IXMLDOMElement> element;
-    Check(document_->createElement(BString(name).Get(), element.GetAddressOf()));
+    ThrowIfFailed(document_->createElement(BString(name).Get(), element.GetAddressOf()));
     return DOMElement(element);
 }
 
 DOMElement DOMDocument::SelectSingleNode(const std::wstring& xpath) const {
     ComPtr<IXMLDOMNode> node;
-    Check(document_->selectSingleNode(BString(xpath).Get(), node.GetAddressOf()));
-    ComPtr<IXMLDOMElement> element;
-    if (!node || FAILED(node->QueryInterface(msxml::IID_IXMLDOMElement,
-                                             reinterpret_cast<void**>(element.GetAddressOf())))) {
-        return DOMElement();
-    }
-    return DOMElement(element);
+    ThrowIfFailed(document_->selectSingleNode(BString(xpath).Get(), node.GetAddressOf()));
+    return xml::ElementOf(node.Get());
 }
 
 void DOMDocument::SetSelectionNamespaces(const std::wstring& namespaces) {
     VariantValue value(namespaces);
-    Check(document_->setProperty(BString(L"SelectionNamespaces").Get(), value.Get()));
+    ThrowIfFailed(document_->setProperty(BString(L"SelectionNamespaces").Get(), value.Get()));
 }
 
 std::wstring DOMDocument::FormatNode(IXMLDOMNode* node, int level) {
     DOMNodeType type = NODE_INVALID;
-    Check(node->get_nodeType(&type));
+    ThrowIfFailed(node->get_nodeType(&type));
     switch (type) {
     case NODE_ELEMENT: {
         const std::wstring name = NodeName(node);
         std::wstring text = Tabs(level) + L"<" + name + L"\n";
         ComPtr<IXMLDOMNamedNodeMap> attributes;
-        Check(node->get_attributes(attributes.GetAddressOf()));
+        ThrowIfFailed(node->get_attributes(attributes.GetAddressOf()));
         long count = 0;
         if (attributes) {
-            Check(attributes->get_length(&count));
+            ThrowIfFailed(attributes->get_length(&count));
         }
         for (long i = 0; i < count; ++i) {
             ComPtr<IXMLDOMNode> attribute;
-            Check(attributes->get_item(i, attribute.GetAddressOf()));
+            ThrowIfFailed(attributes->get_item(i, attribute.GetAddressOf()));
             text += FormatPrintf(L" %s='%s'\n", NodeName(attribute.Get()).c_str(),
                                  EscapeAttributeValue(NodeValueText(attribute.Get())).c_str());
         }

@@ -7,31 +7,17 @@
 
 #include "foundation/BString.h"
 #include "foundation/Exception.h"
-#include "foundation/MsxmlGuids.h"
 #include "foundation/StringUtil.h"
 #include "foundation/VariantValue.h"
+#include "foundation/XmlSupport.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace velostra {
 namespace {
 
-void Check(HRESULT hr) {
-    if (FAILED(hr)) {
-        throw _com_error(hr);
-    }
-}
-
-// The element behind a node, or a null element when the node is not one.
-DOMElement AsElement(IXMLDOMNode* node) {
-    ComPtr<IXMLDOMElement> element;
-    if (node == nullptr ||
-        FAILED(node->QueryInterface(msxml::IID_IXMLDOMElement,
-                                    reinterpret_cast<void**>(element.GetAddressOf())))) {
-        return DOMElement();
-    }
-    return DOMElement(element);
-}
+using xml::ElementOf;
+using xml::ThrowIfFailed;
 
 // Elements of a node list, up to the first node that is not an element.
 std::vector<DOMElement> LeadingElements(IXMLDOMNodeList* list) {
@@ -40,11 +26,11 @@ std::vector<DOMElement> LeadingElements(IXMLDOMNodeList* list) {
         return result;
     }
     long length = 0;
-    Check(list->get_length(&length));
+    ThrowIfFailed(list->get_length(&length));
     for (long i = 0; i < length; ++i) {
         ComPtr<IXMLDOMNode> node;
-        Check(list->get_item(i, node.GetAddressOf()));
-        DOMElement element = AsElement(node.Get());
+        ThrowIfFailed(list->get_item(i, node.GetAddressOf()));
+        DOMElement element = ElementOf(node.Get());
         if (element.IsNull()) {
             break;
         }
@@ -66,33 +52,26 @@ IXMLDOMElement* DOMElement::Checked() const {
 
 std::wstring DOMElement::GetName() const {
     BString name;
-    Check(Checked()->get_nodeName(name.Put()));
+    ThrowIfFailed(Checked()->get_nodeName(name.Put()));
     return name.ToString();
 }
 
 std::wstring DOMElement::GetText() const {
     BString text;
-    Check(Checked()->get_text(text.Put()));
+    ThrowIfFailed(Checked()->get_text(text.Put()));
     return text.ToString();
 }
 
 std::wstring DOMElement::GetXml() const {
     BString xml;
-    Check(Checked()->get_xml(xml.Put()));
+    ThrowIfFailed(Checked()->get_xml(xml.Put()));
     return xml.ToString();
 }
 
 std::wstring DOMElement::GetAttribute(const std::wstring& name) const {
     VariantValue value;
-    Check(Checked()->getAttribute(BString(name).Get(), value.Put()));
-    VARIANT& v = value.Get();
-    if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
-        return std::wstring();
-    }
-    if (v.vt != VT_BSTR) {
-        Check(::VariantChangeType(&v, &v, 0, VT_BSTR));
-    }
-    return v.bstrVal ? std::wstring(v.bstrVal, ::SysStringLen(v.bstrVal)) : std::wstring();
+    ThrowIfFailed(Checked()->getAttribute(BString(name).Get(), value.Put()));
+    return xml::VariantText(value.Get());
 }
 
 bool DOMElement::GetAttributeAsBoolean(const std::wstring& name) const {
@@ -101,12 +80,12 @@ bool DOMElement::GetAttributeAsBoolean(const std::wstring& name) const {
 
 int DOMElement::GetAttributeAsInteger(const std::wstring& name) const {
     VariantValue value;
-    Check(Checked()->getAttribute(BString(name).Get(), value.Put()));
+    ThrowIfFailed(Checked()->getAttribute(BString(name).Get(), value.Put()));
     VARIANT& v = value.Get();
     if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
         return 0;
     }
-    Check(::VariantChangeType(&v, &v, 0, VT_I4));
+    ThrowIfFailed(::VariantChangeType(&v, &v, 0, VT_I4));
     return v.lVal;
 }
 
@@ -133,7 +112,7 @@ ByteBuffer DOMElement::GetAttributeAsBinary(const std::wstring& name) const {
 
 void DOMElement::SetAttribute(const std::wstring& name, const std::wstring& value) {
     VariantValue v(value);
-    Check(Checked()->setAttribute(BString(name).Get(), v.Get()));
+    ThrowIfFailed(Checked()->setAttribute(BString(name).Get(), v.Get()));
 }
 
 void DOMElement::SetAttributeAsBoolean(const std::wstring& name, bool value) {
@@ -142,7 +121,7 @@ void DOMElement::SetAttributeAsBoolean(const std::wstring& name, bool value) {
 
 void DOMElement::SetAttributeAsInteger(const std::wstring& name, int value) {
     VariantValue v(value);
-    Check(Checked()->setAttribute(BString(name).Get(), v.Get()));
+    ThrowIfFailed(Checked()->setAttribute(BString(name).Get(), v.Get()));
 }
 
 void DOMElement::SetAttributeAsBinary(const std::wstring& name, const ByteBuffer& value) {
@@ -158,37 +137,37 @@ void DOMElement::SetAttributeAsBinary(const std::wstring& name, const ByteBuffer
 }
 
 void DOMElement::SetText(const std::wstring& text) {
-    Check(Checked()->put_text(BString(text).Get()));
+    ThrowIfFailed(Checked()->put_text(BString(text).Get()));
 }
 
 std::vector<DOMElement> DOMElement::GetChildElements() const {
     ComPtr<IXMLDOMNodeList> children;
-    Check(Checked()->get_childNodes(children.GetAddressOf()));
+    ThrowIfFailed(Checked()->get_childNodes(children.GetAddressOf()));
     return LeadingElements(children.Get());
 }
 
 std::vector<DOMElement> DOMElement::SelectNodes(const std::wstring& xpath) const {
     ComPtr<IXMLDOMNodeList> nodes;
-    Check(Checked()->selectNodes(BString(xpath).Get(), nodes.GetAddressOf()));
+    ThrowIfFailed(Checked()->selectNodes(BString(xpath).Get(), nodes.GetAddressOf()));
     return LeadingElements(nodes.Get());
 }
 
 DOMElement DOMElement::SelectSingleNode(const std::wstring& xpath) const {
     ComPtr<IXMLDOMNode> node;
-    Check(Checked()->selectSingleNode(BString(xpath).Get(), node.GetAddressOf()));
-    return AsElement(node.Get());
+    ThrowIfFailed(Checked()->selectSingleNode(BString(xpath).Get(), node.GetAddressOf()));
+    return ElementOf(node.Get());
 }
 
 DOMElement DOMElement::AppendChild(const DOMElement& child) {
     ComPtr<IXMLDOMNode> added;
-    Check(Checked()->appendChild(child.Checked(), added.GetAddressOf()));
-    return AsElement(added.Get());
+    ThrowIfFailed(Checked()->appendChild(child.Checked(), added.GetAddressOf()));
+    return ElementOf(added.Get());
 }
 
 DOMElement DOMElement::RemoveChild(const DOMElement& child) {
     ComPtr<IXMLDOMNode> removed;
-    Check(Checked()->removeChild(child.Checked(), removed.GetAddressOf()));
-    return AsElement(removed.Get());
+    ThrowIfFailed(Checked()->removeChild(child.Checked(), removed.GetAddressOf()));
+    return ElementOf(removed.Get());
 }
 
 }  // namespace velostra

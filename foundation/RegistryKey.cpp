@@ -4,6 +4,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/StringUtil.h"
+#include "foundation/ThrowIf.h"
 
 namespace velostra {
 namespace {
@@ -36,19 +37,8 @@ void RegistryKey::OpenKey(const std::wstring& path, REGSAM access, UniqueRegKey&
     const LONG status = root == nullptr
                             ? ERROR_INVALID_HANDLE
                             : ::RegOpenKeyExW(root, subKey.c_str(), 0, access, key.put());
-    const wchar_t where[] = L"RegistryKey::OpenKey";
-    switch (status) {
-    case ERROR_SUCCESS:
-        return;
-    case ERROR_ACCESS_DENIED:
-        throw AccessViolationException(where, path);
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        throw NotFoundException(where, path);
-    default:
-        throw RuntimeException(where, FormatPrintf(L"RegOpenKeyEx(%s)", path.c_str()),
-                               static_cast<std::uint32_t>(status));
-    }
+    ThrowIfWin32Error(static_cast<DWORD>(status), L"RegistryKey::OpenKey",
+                      FormatPrintf(L"RegOpenKeyEx(%s)", path.c_str()), path);
 }
 
 bool RegistryKey::Exists(const std::wstring& path) {

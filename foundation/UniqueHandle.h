@@ -60,48 +60,37 @@ private:
     pointer value_;
 };
 
-// Kernel objects whose "no handle" value is NULL (events, processes, threads,
-// tokens, mutexes).
-struct KernelHandleTraits {
-    using pointer = HANDLE;
+// Traits of a handle kind whose "no handle" value is null and which Close
+// releases (any function of one handle argument; its result is of no use
+// when nothing can be done about a failed close).
+template <typename Pointer, auto Close>
+struct NullHandleTraits {
+    using pointer = Pointer;
     static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::CloseHandle(h); }
+    static void close(pointer h) noexcept { Close(h); }
 };
 
-// Kernel objects whose "no handle" value is INVALID_HANDLE_VALUE (CreateFileW,
+// Traits of a handle kind whose "no handle" value is INVALID_HANDLE_VALUE.
+template <auto Close>
+struct InvalidValueHandleTraits {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(pointer h) noexcept { Close(h); }
+};
+
+// Kernel objects from calls that answer NULL on failure (events, processes,
+// threads, tokens, mutexes).
+using KernelHandleTraits = NullHandleTraits<HANDLE, &::CloseHandle>;
+// Kernel objects from calls that answer INVALID_HANDLE_VALUE (CreateFileW,
 // CreateToolhelp32Snapshot).
-struct FileHandleTraits {
-    using pointer = HANDLE;
-    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(pointer h) noexcept { ::CloseHandle(h); }
-};
-
-struct RegKeyTraits {
-    using pointer = HKEY;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::RegCloseKey(h); }
-};
-
-struct ModuleTraits {
-    using pointer = HMODULE;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::FreeLibrary(h); }
-};
-
+using FileHandleTraits = InvalidValueHandleTraits<&::CloseHandle>;
+using RegKeyTraits = NullHandleTraits<HKEY, &::RegCloseKey>;
+using ModuleTraits = NullHandleTraits<HMODULE, &::FreeLibrary>;
 // FindFirstFileW searches.
-struct FindHandleTraits {
-    using pointer = HANDLE;
-    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(pointer h) noexcept { ::FindClose(h); }
-};
-
+using FindHandleTraits = InvalidValueHandleTraits<&::FindClose>;
 // Buffers the system allocates for us with LocalAlloc (FormatMessageW with
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, security descriptors).
-struct LocalMemoryTraits {
-    using pointer = HLOCAL;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::LocalFree(h); }
-};
+using LocalMemoryTraits = NullHandleTraits<HLOCAL, &::LocalFree>;
 
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;

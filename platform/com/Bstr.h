@@ -10,11 +10,7 @@ namespace velostra::com {
 
 // BSTRs owned by COM server code: freed with SysFreeString. A null BSTR is a
 // valid empty string, so "no string" and "empty" are the same value here.
-struct BstrTraits {
-    using pointer = BSTR;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer s) noexcept { ::SysFreeString(s); }
-};
+using BstrTraits = NullHandleTraits<BSTR, &::SysFreeString>;
 using UniqueBstr = UniqueHandle<BstrTraits>;
 
 // The characters of a BSTR, embedded NULs included (null gives empty).

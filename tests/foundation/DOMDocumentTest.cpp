@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "ScratchFiles.h"
 #include "TestPaths.h"
 #include "foundation/DOMDocument.h"
 #include "foundation/Exception.h"
+
+using velostra::test::CountFiles;
+using velostra::test::ReadBytes;
+using velostra::test::WriteBytes;
 
 // Inside the namespace: the platform headers declare a global DOMDocument too.
 namespace velostra {
@@ -20,41 +25,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
     void TearDown() override { ::CoUninitialize(); }
 };
-
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-            bytes.append(chunk, n);
-        }
-        fclose(f);
-    }
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-int CountFiles(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    int count = 0;
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                ++count;
-            }
-        } while (::FindNextFileW(search, &entry));
-        ::FindClose(search);
-    }
-    return count;
-}
 
 }  // namespace
 

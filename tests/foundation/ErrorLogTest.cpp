@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScratchFiles.h"
 #include "TestPaths.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/StringUtil.h"
@@ -14,21 +15,9 @@
 #include "foundation/VelostraProfile.h"
 
 using namespace velostra;
+using velostra::test::ReadBytes;
 
 namespace {
-
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-            bytes.append(chunk, n);
-        }
-        fclose(f);
-    }
-    return bytes;
-}
 
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;

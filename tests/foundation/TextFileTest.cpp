@@ -7,34 +7,18 @@
 #include <cstdio>
 #include <string>
 
+#include "ScratchFiles.h"
 #include "TestPaths.h"
 #include "foundation/Exception.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextFile.h"
 
 using namespace velostra;
+using velostra::test::CountFiles;
+using velostra::test::ReadBytes;
+using velostra::test::WriteBytes;
 
 namespace {
-
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-            bytes.append(chunk, n);
-        }
-        fclose(f);
-    }
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
 
 std::string Ansi(const std::wstring& text) {
     const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
@@ -50,21 +34,6 @@ std::wstring NonAsciiOfCodePage() { return ::GetACP() == 932 ? L"\x65e5\x672c" :
 
 // A character neither code page has (Thai).
 const std::wstring kUnrepresentable = L"\x0e01";
-
-int CountFiles(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    int count = 0;
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                ++count;
-            }
-        } while (::FindNextFileW(search, &entry));
-        ::FindClose(search);
-    }
-    return count;
-}
 
 }  // namespace
 

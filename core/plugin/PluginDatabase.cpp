@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cwchar>
 
 #include "foundation/ErrorLog.h"
@@ -41,8 +43,14 @@ DOMElement GetModule(const DOMDocument& document, const std::wstring& pluginId) 
     return module;
 }
 
+// The decimal digits the text starts with; no digit (also a sign or a blank
+// first) gives 0, and a number too large for an int stops growing at its limit.
 int LeadingInteger(const std::wstring& text) {
-    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+    long long value = 0;
+    for (size_t i = 0; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = std::min<long long>(value * 10 + (text[i] - L'0'), INT_MAX);
+    }
+    return static_cast<int>(value);
 }
 
 // -1, 0 or 1 in the order major, minor, service pack.

@@ -7,6 +7,7 @@
 
 #include "foundation/UniqueHandle.h"
 #include "platform/com/ComModule.h"
+#include "plugins/Tanglemoor.Registry/RegistryNameWalk.h"
 #include "plugins/Tanglemoor.Registry/RegistryParameter.h"
 #include "plugins/support/DictionaryEntries.h"
 #include "plugins/support/FormatDictionaryText.h"
@@ -149,37 +150,24 @@ bool CPluginImpl::ReadAllValues(HKEY key, RegistryKeySpec& spec) {
 
 bool CPluginImpl::ReadSubKeys(HKEY key, RegistryKeySpec& spec, RegistryKeySpecMap& specs) {
     ReadAllValues(key, spec);
-    DWORD count = 0;
-    DWORD longestName = 0;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longestName, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS) {
-        PromptError(L"__ReadFailed", spec.GetPath(true));
-        return false;
-    }
-    std::vector<wchar_t> name(longestName + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LSTATUS status = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) {
-            return true;
-        }
-        if (status != ERROR_SUCCESS) {
-            PromptError(L"__ReadFailed", spec.GetPath(true));
-            return false;
-        }
-        const std::wstring childName(name.data(), length);
-        const std::wstring childPath = spec.GetPath(true) + L"\\" + childName;
+    const RegistryWalkResult walk = WalkRegistryNames(key, RegistryNameKind::SubKey, [&](const std::wstring& name) {
+        const std::wstring childPath = spec.GetPath(true) + L"\\" + name;
         UniqueRegKey child;
-        const LSTATUS opened = RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, child.put());
+        const LSTATUS opened = RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, child.put());
         if (opened != ERROR_SUCCESS) {
             PromptError(RegistryReader::MessageKeyFor(opened, L"__ReadFailed"), childPath);
             return false;
         }
-        RegistryKeySpec* childSpec =
-            specs.Add(static_cast<long>(specs.Size() + 1), RegistryKeyModeData, childPath);
+        // Each key gets its index before its own sub-keys; a sub-key whose
+        // walk fails does not end the walk of its parent.
+        RegistryKeySpec* childSpec = specs.Add(static_cast<long>(specs.Size() + 1), RegistryKeyModeData, childPath);
         ReadSubKeys(child.get(), *childSpec, specs);
+        return true;
+    });
+    if (walk == RegistryWalkResult::Failed) {
+        PromptError(L"__ReadFailed", spec.GetPath(true));
     }
-    return true;
+    return walk == RegistryWalkResult::Completed;
 }
 
 long CPluginImpl::Capture() {
@@ -369,33 +357,28 @@ bool CPluginImpl::DeleteValue(HKEY key, const RegistryKeySpec& spec, const std::
     return false;
 }
 
-bool CPluginImpl::DeleteAllValues(HKEY key, const RegistryKeySpec& spec) {
-    DWORD count = 0;
-    DWORD longestName = 0;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS) {
+// All names first: deleting while walking by index would skip names.
+bool CPluginImpl::CollectNames(HKEY key, const RegistryKeySpec& spec, RegistryNameKind kind,
+                               std::vector<std::wstring>& names) {
+    const RegistryWalkResult walk = WalkRegistryNames(key, kind, [&](const std::wstring& name) {
+        names.push_back(name);
+        return true;
+    });
+    if (walk == RegistryWalkResult::Failed) {
         PromptError(L"__ReadFailed", spec.GetPath(true));
         return false;
     }
+    return true;
+}
+
+bool CPluginImpl::DeleteAllValues(HKEY key, const RegistryKeySpec& spec) {
     std::vector<std::wstring> names;
-    std::vector<wchar_t> name(longestName + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LSTATUS status = RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) {
-            break;
-        }
-        if (status != ERROR_SUCCESS) {
-            PromptError(L"__ReadFailed", spec.GetPath(true));
-            return false;
-        }
-        // The default value stays.
-        if (length != 0) {
-            names.emplace_back(name.data(), length);
-        }
+    if (!CollectNames(key, spec, RegistryNameKind::Value, names)) {
+        return false;
     }
     for (const std::wstring& valueName : names) {
-        if (!DeleteValue(key, spec, valueName)) {
+        // The default value stays.
+        if (!valueName.empty() && !DeleteValue(key, spec, valueName)) {
             return false;
         }
     }
@@ -403,26 +386,9 @@ bool CPluginImpl::DeleteAllValues(HKEY key, const RegistryKeySpec& spec) {
 }
 
 bool CPluginImpl::DeleteAllSubKeys(HKEY key, const RegistryKeySpec& spec) {
-    DWORD count = 0;
-    DWORD longestName = 0;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longestName, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS) {
-        PromptError(L"__ReadFailed", spec.GetPath(true));
-        return false;
-    }
     std::vector<std::wstring> names;
-    std::vector<wchar_t> name(longestName + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LSTATUS status = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) {
-            break;
-        }
-        if (status != ERROR_SUCCESS) {
-            PromptError(L"__ReadFailed", spec.GetPath(true));
-            return false;
-        }
-        names.emplace_back(name.data(), length);
+    if (!CollectNames(key, spec, RegistryNameKind::SubKey, names)) {
+        return false;
     }
     for (const std::wstring& subKeyName : names) {
         const LSTATUS status = static_cast<LSTATUS>(SHDeleteKeyW(key, subKeyName.c_str()));

@@ -8,6 +8,7 @@
 
 #include "plugins/Tanglemoor.Registry/RegistryKeySpec.h"
 #include "plugins/Tanglemoor.Registry/RegistryKeySpecMap.h"
+#include "plugins/Tanglemoor.Registry/RegistryNameWalk.h"
 #include "plugins/Tanglemoor.Registry/RegistryReader.h"
 #include "platform/com/ComObject.h"
 #include "pluginlib/VelostraLib.h"
@@ -56,6 +57,7 @@ private:
     bool IsRestorable(const RegistryKeySpec& spec, const std::vector<std::wstring>& definedKeys) const;
     std::vector<std::wstring> DefinedKeys();
     bool ApplyKey(const RegistryKeySpec& spec);
+    bool CollectNames(HKEY key, const RegistryKeySpec& spec, RegistryNameKind kind, std::vector<std::wstring>& names);
     bool DeleteAllValues(HKEY key, const RegistryKeySpec& spec);
     bool DeleteAllSubKeys(HKEY key, const RegistryKeySpec& spec);
     bool WriteValues(HKEY key, const RegistryKeySpec& spec);

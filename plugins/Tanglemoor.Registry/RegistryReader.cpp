@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "plugins/Tanglemoor.Registry/RegistryNameWalk.h"
+
 namespace {
 
 constexpr DWORD kFirstReadSize = 1024;
@@ -34,26 +36,14 @@ bool RegistryReader::ReadValue(HKEY key, RegistryKeySpec& spec, const std::wstri
 }
 
 bool RegistryReader::ReadAllValues(HKEY key, RegistryKeySpec& spec) const {
-    DWORD count = 0;
-    DWORD longestName = 0;
-    LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                                      &longestName, nullptr, nullptr, nullptr);
-    if (status != ERROR_SUCCESS) {
+    // Values read before a failing name stay recorded.
+    const RegistryWalkResult walk = WalkRegistryNames(key, RegistryNameKind::Value, [&](const std::wstring& name) {
+        ReadValue(key, spec, name);
+        return true;
+    });
+    if (walk == RegistryWalkResult::Failed) {
         Report(L"__ReadFailed", spec.GetPath(true));
         return false;
-    }
-    std::vector<wchar_t> name(longestName + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(name.size());
-        status = RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) {
-            return true;
-        }
-        if (status != ERROR_SUCCESS) {
-            Report(L"__ReadFailed", spec.GetPath(true));
-            return false;
-        }
-        ReadValue(key, spec, std::wstring(name.data(), length));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "PluginHostTestSupport.h"
@@ -161,7 +162,9 @@ TEST_F(PluginDatabaseTest, TargetVersionTextsParseAsMajorMinorServicePack) {
         const wchar_t* text;
         int major, minor, servicePack;
     } cases[] = {{L"6.1-1", 6, 1, 1}, {L"10", 10, 0, 0}, {L"6.2", 6, 2, 0}, {L"", 0, 0, 0},
-                 {L"x.y", 0, 0, 0},   {L"5-2", 5, 0, 2},  {L"6.1-x", 6, 1, 0}};
+                 {L"x.y", 0, 0, 0},   {L"5-2", 5, 0, 2},  {L"6.1-x", 6, 1, 0},
+                 // Only leading digits count: a sign or a blank is no number.
+                 {L"-1", 0, 0, 1},    {L" 6.+1", 0, 0, 0}, {L"99999999999", INT_MAX, 0, 0}};
     for (const auto& c : cases) {
         const PluginDatabase::Version version = PluginDatabase::ParseVersion(c.text);
         EXPECT_EQ(c.major, version.major) << c.text;

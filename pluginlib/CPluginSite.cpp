@@ -88,10 +88,13 @@ STDMETHODIMP CPluginSite::get_PreviousConfiguration(IDictionary** pVal) {
 }
 
 STDMETHODIMP CPluginSite::Prompt(long priority, BSTR message) {
-    if (!observer_) {
+    // Hold the observer for the call: while answering, the host may
+    // initialise the site again and so release the site's reference.
+    const Microsoft::WRL::ComPtr<IPluginSiteObserver> observer = observer_;
+    if (!observer) {
         return S_OK;
     }
-    return observer_->OnPrompt(priority, message);
+    return observer->OnPrompt(priority, message);
 }
 
 STDMETHODIMP CPluginSite::Initialize2(IDictionary* pVariables, IPluginSiteObserver* pObserver) {
@@ -139,13 +142,15 @@ STDMETHODIMP CPluginSite::GetPrivateFilePath(BSTR Name, BSTR* pPath) {
         return E_POINTER;
     }
     *pPath = nullptr;
-    if (!variables_) {
+    // Held for the call, like the observer in Prompt: the dictionary is the host's.
+    const Microsoft::WRL::ComPtr<IDictionary> variables = variables_;
+    if (!variables) {
         return E_FAIL;
     }
     return velostra::com::GuardedCall([&]() -> HRESULT {
         bool present = false;
         UniqueBstr prefix;
-        HRESULT hr = ReadEntry(variables_.Get(), L"PrivateFilePathPrefix", present, prefix);
+        HRESULT hr = ReadEntry(variables.Get(), L"PrivateFilePathPrefix", present, prefix);
         if (FAILED(hr)) {
             return hr;
         }

@@ -96,6 +96,54 @@ TEST_F(PluginSiteTest, PromptWithoutObserverDoesNothing) {
     EXPECT_EQ(S_OK, initialised->Prompt(0, Bstr(L"still nobody").get()));
 }
 
+namespace {
+
+// An observer that hands the site over to another observer while it answers a
+// prompt, and notes whether it was destroyed before its answer was done.
+class HandingOverObserver : public IPluginSiteObserver {
+public:
+    HandingOverObserver(IPluginSite* site, IPluginSiteObserver* next, bool* destroyedInCall)
+        : site_(site), next_(next), destroyedInCall_(destroyedInCall) {}
+    ~HandingOverObserver() { *destroyedInCall_ = inCall_; }
+
+    void* FindInterface(REFIID iid) noexcept { return velostra::com::CastTo<IPluginSiteObserver>(this, iid); }
+
+    STDMETHODIMP OnPrompt(long, BSTR) override {
+        inCall_ = true;
+        const HRESULT hr = site_->Initialize(Bstr(L"en").get(), next_);
+        inCall_ = false;
+        return hr;
+    }
+
+private:
+    IPluginSite* site_;
+    IPluginSiteObserver* next_;
+    bool* destroyedInCall_;
+    bool inCall_ = false;
+};
+
+}  // namespace
+
+TEST_F(PluginSiteTest, ObserverReplacedDuringItsOwnPromptLivesUntilItAnswers) {
+    ComPtr<IPluginSite> site = Create<IPluginSite>(CLSID_PluginSite);
+    ASSERT_TRUE(site);
+    RecordingObserver* recorder = nullptr;
+    ComPtr<IPluginSiteObserver> next = RecordingObserver::Make(recorder);
+    bool destroyedInCall = false;
+    {
+        ComPtr<IPluginSiteObserver> first;
+        ASSERT_HRESULT_SUCCEEDED(velostra::com::ComObject<HandingOverObserver>::Create(
+            first, site.Get(), next.Get(), &destroyedInCall));
+        ASSERT_EQ(S_OK, site->Initialize(Bstr(L"en").get(), first.Get()));
+    }  // the site holds the only reference now
+    EXPECT_EQ(S_OK, site->Prompt(0, Bstr(L"hand over").get()));
+    EXPECT_FALSE(destroyedInCall) << "the observer was released while it was still answering";
+
+    EXPECT_EQ(S_OK, site->Prompt(2, Bstr(L"to the next").get()));
+    ASSERT_EQ(1u, recorder->calls.size());
+    EXPECT_EQ(L"to the next", recorder->calls[0].message);
+}
+
 TEST_F(PluginSiteTest, PrivateFilePathIsThePrefixFollowedByTheName) {
     const std::wstring prefix = L"C:\\x\\cfg\\p1.";
     ComPtr<IPluginSite> site = HostSite(L"en", &prefix, nullptr);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "ScratchFiles.h"
 #include "TestPaths.h"
@@ -209,6 +210,29 @@ TEST_F(DOMDocumentTest, NullElementsAndRemoval) {
     copy.RemoveChild(r.GetChildElements()[0]);
     ASSERT_EQ(r.GetChildElements().size(), 1u);
     EXPECT_EQ(r.GetChildElements()[0].GetName(), L"b");
+}
+
+}  // namespace velostra
+
+namespace velostra {
+
+// The creation failure says why through its HRESULT; the thread's last error
+// says nothing about a COM call.
+TEST(DOMDocumentCreateTest, FailureCarriesTheHresult) {
+    std::uint32_t code = 0;
+    std::wstring message;
+    std::thread withoutCom([&] {
+        try {
+            DOMDocument doc;
+        } catch (const RuntimeException& e) {
+            code = e.GetErrorCode();
+            message = e.GetMessageText();
+        }
+    });
+    withoutCom.join();
+    EXPECT_EQ(code, static_cast<std::uint32_t>(CO_E_NOTINITIALIZED));
+    EXPECT_EQ(message.rfind(L"DOMDocument::CreateObject: [0x800401f0 CreateInstance[MSXML2::DOMDocument60]]", 0), 0u)
+        << message;
 }
 
 }  // namespace velostra

@@ -120,8 +120,10 @@ void CProcessorApp::LoadSatelliteResources() {
 void CProcessorApp::RestoreConfiguration(const std::wstring& path, UsageStatistics& statistics) {
     auto thread = std::make_unique<CProcessorThread>(ConfigurationFolder(path));
     thread->Load(path);
-    statistics.SetItems(const_cast<core::Configuration&>(thread->GetConfiguration()));
+    statistics.SetItems(thread->GetConfiguration());
     try {
+        // The run hands its configuration out read-only; listing it in the
+        // jump list changes nothing the run reads.
         const_cast<core::Configuration&>(thread->GetConfiguration()).CreateShortCut(L"", false);
     } catch (const Exception& e) {
         // The jump list is a convenience; the restore goes on without it.

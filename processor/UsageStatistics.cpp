@@ -162,7 +162,7 @@ void UsageStatistics::SetTrigger(int value) {
     }
 }
 
-void UsageStatistics::SetItems(core::Configuration& configuration) {
+void UsageStatistics::SetItems(const core::Configuration& configuration) {
     if (!enabled_) {
         return;
     }

@@ -46,7 +46,7 @@ public:
     UsageStatistics& operator=(const UsageStatistics&) = delete;
 
     void SetTrigger(int value);
-    void SetItems(core::Configuration& configuration);
+    void SetItems(const core::Configuration& configuration);
     void SetItems(const Items& items);
     // The request; nothing when disabled or when the tag failed.
     void Send() const;

@@ -6,6 +6,7 @@
 #include "foundation/Exception.h"
 #include "foundation/RegistryKey.h"
 #include "foundation/StringUtil.h"
+#include "foundation/UniqueHandle.h"
 
 using namespace velostra;
 
@@ -34,11 +35,10 @@ class RegistryKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         subKey_ = FormatPrintf(L"Software\\VelostraTest\\fnd-%lu", ::GetCurrentProcessId());
-        HKEY key = nullptr;
+        UniqueRegKey key;
         ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, subKey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                    &key, nullptr),
+                                    key.put(), nullptr),
                   ERROR_SUCCESS);
-        ::RegCloseKey(key);
         path_ = L"HKEY_CURRENT_USER\\" + subKey_;
     }
     void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, subKey_.c_str()); }

@@ -4,6 +4,7 @@
 
 #include "TestPaths.h"
 #include "foundation/StringUtil.h"
+#include "foundation/UniqueHandle.h"
 
 using namespace velostra;
 
@@ -72,11 +73,10 @@ TEST(StringUtilTest, ResourceStringsComeFromTheCurrentResourceModule) {
     EXPECT_EQ(LoadResourceString(999), L"");
 
     const std::wstring satellite = test::TestProgramDir() + L"\\foundation_test_satellite.dll";
-    HMODULE module = ::LoadLibraryW(satellite.c_str());
-    ASSERT_NE(module, nullptr) << "helper library missing";
-    SetResourceModule(module);
+    UniqueModule module(::LoadLibraryW(satellite.c_str()));
+    ASSERT_TRUE(module) << "helper library missing";
+    SetResourceModule(module.get());
     EXPECT_EQ(LoadResourceString(101), L"satellite text");
     SetResourceModule(nullptr);
     EXPECT_EQ(LoadResourceString(101), L"built-in text");
-    ::FreeLibrary(module);
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "TestPaths.h"
+#include "foundation/UniqueHandle.h"
 #include "foundation/VelostraProfile.h"
 
 using namespace velostra;
@@ -138,10 +139,9 @@ TEST_F(VelostraProfileTest, ConfigurationsAreTheRootsFoldersInNameOrder) {
         ASSERT_TRUE(::CreateDirectoryW((root + L"\\" + name).c_str(), nullptr));
     }
     for (const wchar_t* name : {L"error.txt", L"agent.xml"}) {
-        HANDLE file = ::CreateFileW((root + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                    nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        ::CloseHandle(file);
+        const UniqueFileHandle file(::CreateFileW((root + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                  CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file);
     }
     const auto configurations = VelostraProfile::GetConfigurations();
     ASSERT_EQ(configurations.size(), 2u);

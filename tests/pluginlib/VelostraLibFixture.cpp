@@ -50,10 +50,10 @@ std::wstring VelostraLibTest::DllPath() {
 void VelostraLibTest::SetUp() {
     ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     comStarted_ = true;
-    module_ = ::LoadLibraryW(DllPath().c_str());
-    ASSERT_NE(nullptr, module_) << "cannot load VelostraLib.dll, error " << ::GetLastError();
-    getClassObject_ = reinterpret_cast<GetClassObjectFunction>(::GetProcAddress(module_, "DllGetClassObject"));
-    canUnloadNow_ = reinterpret_cast<CanUnloadNowFunction>(::GetProcAddress(module_, "DllCanUnloadNow"));
+    module_.reset(::LoadLibraryW(DllPath().c_str()));
+    ASSERT_TRUE(module_) << "cannot load VelostraLib.dll, error " << ::GetLastError();
+    getClassObject_ = reinterpret_cast<GetClassObjectFunction>(::GetProcAddress(module_.get(), "DllGetClassObject"));
+    canUnloadNow_ = reinterpret_cast<CanUnloadNowFunction>(::GetProcAddress(module_.get(), "DllCanUnloadNow"));
     ASSERT_NE(nullptr, getClassObject_);
     ASSERT_NE(nullptr, canUnloadNow_);
 }
@@ -63,9 +63,7 @@ void VelostraLibTest::TearDown() {
     if (canUnloadNow_) {
         EXPECT_EQ(S_OK, canUnloadNow_()) << "an object or lock of VelostraLib is still alive";
     }
-    if (module_) {
-        ::FreeLibrary(module_);
-    }
+    module_.reset();
     if (comStarted_) {
         ::CoUninitialize();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pluginlib/VelostraLib.h"
+#include "foundation/UniqueHandle.h"
 #include "platform/com/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
@@ -76,7 +77,7 @@ protected:
     using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
 
-    HMODULE module_ = nullptr;
+    velostra::UniqueModule module_;
     GetClassObjectFunction getClassObject_ = nullptr;
     CanUnloadNowFunction canUnloadNow_ = nullptr;
 

@@ -1,7 +1,5 @@
 #include "engine/ExecutionWorkerAdapter.h"
 
-#include "foundation/StringUtil.h"
-
 #include <shlwapi.h>
 
 namespace velostra::ui {
@@ -22,21 +20,13 @@ WorkerResult ExecutionWorkerAdapter::OnSetSystemConfiguration(WorkerReportDocume
     WorkerResult result = WorkerResultSucceeded;
     for (const core::CommandLine& entry : worker->GetCommandLines()) {
         DOMElement entity = report.AddEntity(::PathFindFileNameW(entry.GetCommand().c_str()));
-        try {
+        const bool started = ApplyEntry(report, entity, kSetContext, DeniedText::Target, [&] {
             launcher->Start(entry);
             report.AddAttributeTo(entity, 14342, entry.ToString());
-            continue;
-        } catch (const AccessViolationException& e) {
-            AddErrorRow(report, entity, FormatText(IDS_ERROR_ACCESS_DENIED, e.GetTarget()));
-            LogError(kSetContext, e.GetMessageText());
-        } catch (const NotFoundException& e) {
-            AddErrorRow(report, entity, FormatText(IDS_ERROR_NOT_FOUND, e.GetTarget()));
-            LogError(kSetContext, e.GetMessageText());
-        } catch (const velostra::Exception& e) {
-            AddErrorRow(report, entity, LoadResourceString(IDS_ERROR_UNEXPECTED));
-            LogError(kSetContext, e.GetMessageText());
+        });
+        if (!started) {
+            result = WorkerResultFailed;
         }
-        result = WorkerResultFailed;
     }
     return result;
 }

@@ -1,7 +1,5 @@
 #include "engine/NetworkRedirectionWorkerAdapter.h"
 
-#include "foundation/StringUtil.h"
-
 #include <algorithm>
 
 namespace velostra::ui {
@@ -33,20 +31,15 @@ WorkerResult NetworkRedirectionWorkerAdapter::OnSetSystemConfiguration(WorkerRep
     }
     const std::vector<core::Redirection> current = worker->GetSystemRedirectionList();
     for (const core::Redirection& mapping : current) {
-        if (Contains(worker->redirections, mapping)) {
-            continue;
-        }
-        try {
-            mapping.Delete();
-        } catch (const velostra::Exception& e) {
-            LogError(kSetContext, e.GetMessageText());
+        if (!Contains(worker->redirections, mapping)) {
+            RemoveEntry(kSetContext, [&] { mapping.Delete(); });
         }
     }
 
     WorkerResult result = WorkerResultSucceeded;
     for (const core::Redirection& mapping : worker->redirections) {
         DOMElement entity = report.AddEntity(mapping.GetLocalName());
-        try {
+        const bool mapped = ApplyEntry(report, entity, kSetContext, DeniedText::Target, [&] {
             if (!Contains(current, mapping)) {
                 mapping.Add();
             }
@@ -55,18 +48,10 @@ WorkerResult NetworkRedirectionWorkerAdapter::OnSetSystemConfiguration(WorkerRep
             if (!mapping.GetUserAccount().empty()) {
                 report.AddAttributeTo(entity, 13573, mapping.GetUserAccount());
             }
-            continue;
-        } catch (const AccessViolationException& e) {
-            AddErrorRow(report, entity, FormatText(IDS_ERROR_ACCESS_DENIED, e.GetTarget()));
-            LogError(kSetContext, e.GetMessageText());
-        } catch (const NotFoundException& e) {
-            AddErrorRow(report, entity, FormatText(IDS_ERROR_NOT_FOUND, e.GetTarget()));
-            LogError(kSetContext, e.GetMessageText());
-        } catch (const velostra::Exception& e) {
-            AddErrorRow(report, entity, LoadResourceString(IDS_ERROR_UNEXPECTED));
-            LogError(kSetContext, e.GetMessageText());
+        });
+        if (!mapped) {
+            result = WorkerResultFailed;
         }
-        result = WorkerResultFailed;
     }
     return result;
 }

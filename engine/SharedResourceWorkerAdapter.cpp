@@ -1,7 +1,5 @@
 #include "engine/SharedResourceWorkerAdapter.h"
 
-#include "foundation/StringUtil.h"
-
 #include <algorithm>
 
 namespace velostra::ui {
@@ -29,37 +27,25 @@ std::int32_t SharedResourceWorkerAdapter::OnGetSystemConfiguration(WorkerReportD
 WorkerResult SharedResourceWorkerAdapter::OnSetSystemConfiguration(WorkerReportDocument& report) {
     const std::vector<core::Resource> current = worker->GetSystemResourceList();
     for (const core::Resource& share : current) {
-        if (Contains(worker->resources, share)) {
-            continue;
-        }
-        try {
-            share.Delete();
-        } catch (const velostra::Exception& e) {
-            LogError(kSetContext, e.GetMessageText());
+        if (!Contains(worker->resources, share)) {
+            RemoveEntry(kSetContext, [&] { share.Delete(); });
         }
     }
 
     WorkerResult result = WorkerResultSucceeded;
     for (const core::Resource& share : worker->resources) {
         DOMElement entity = report.AddEntity(share.GetName());
-        try {
+        // Sharing is reserved to administrators, so a refusal says so.
+        const bool shared = ApplyEntry(report, entity, kSetContext, DeniedText::TargetForAdministrators, [&] {
             if (!Contains(current, share)) {
                 share.Add();
             }
             report.AddAttributeTo(entity, 13059, share.GetPath());
             report.AddAttributeTo(entity, 13060, share.GetComment());
-            continue;
-        } catch (const AccessViolationException& e) {
-            AddErrorRow(report, entity, AccessDeniedForAdministratorsText(e.GetTarget()));
-            LogError(kSetContext, e.GetMessageText());
-        } catch (const NotFoundException& e) {
-            AddErrorRow(report, entity, FormatText(IDS_ERROR_NOT_FOUND, e.GetTarget()));
-            LogError(kSetContext, e.GetMessageText());
-        } catch (const velostra::Exception& e) {
-            AddErrorRow(report, entity, LoadResourceString(IDS_ERROR_UNEXPECTED));
-            LogError(kSetContext, e.GetMessageText());
+        });
+        if (!shared) {
+            result = WorkerResultFailed;
         }
-        result = WorkerResultFailed;
     }
     return result;
 }

@@ -166,6 +166,37 @@ std::wstring WorkerAdapter::TimeoutText(std::int32_t milliseconds) {
     return FormatText(IDS_ERROR_TIMEOUT, std::to_wstring(milliseconds / 1000));
 }
 
+std::wstring WorkerAdapter::EntryErrorText(const velostra::Exception& error, DeniedText denied) {
+    if (const auto* refused = dynamic_cast<const AccessViolationException*>(&error)) {
+        return denied == DeniedText::TargetForAdministrators ? AccessDeniedForAdministratorsText(refused->GetTarget())
+                                                             : FormatText(IDS_ERROR_ACCESS_DENIED, refused->GetTarget());
+    }
+    if (const auto* missing = dynamic_cast<const NotFoundException*>(&error)) {
+        return FormatText(IDS_ERROR_NOT_FOUND, missing->GetTarget());
+    }
+    return LoadResourceString(IDS_ERROR_UNEXPECTED);
+}
+
+bool WorkerAdapter::ApplyEntry(WorkerReportDocument& report, DOMElement& entity, const wchar_t* context,
+                               DeniedText denied, const std::function<void()>& apply) const {
+    try {
+        apply();
+        return true;
+    } catch (const velostra::Exception& e) {
+        AddErrorRow(report, entity, EntryErrorText(e, denied));
+        LogError(context, e.GetMessageText());
+        return false;
+    }
+}
+
+void WorkerAdapter::RemoveEntry(const wchar_t* context, const std::function<void()>& remove) const {
+    try {
+        remove();
+    } catch (const velostra::Exception& e) {
+        LogError(context, e.GetMessageText());
+    }
+}
+
 void WorkerAdapter::KeepOutOfLogs(const std::wstring& secret) {
     if (!secret.empty() && std::find(secrets.begin(), secrets.end(), secret) == secrets.end()) {
         secrets.push_back(secret);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,20 @@ protected:
     // 15881 with whole seconds (milliseconds / 1000, rounded down).
     static std::wstring TimeoutText(std::int32_t milliseconds);
 
+    // How a refused sub-object is worded: an item that needs administrator
+    // rights adds that only administrators may do it.
+    enum class DeniedText { Target, TargetForAdministrators };
+    // One sub-object of an item (an application, a drive, a share) so that a
+    // failing one never stops the next: runs apply, and a velostra::Exception
+    // becomes the entity's error row (access denied and not found name the
+    // target, any other kind is unexpected) and a log entry under context.
+    // False when apply failed.
+    bool ApplyEntry(WorkerReportDocument& report, DOMElement& entity, const wchar_t* context, DeniedText denied,
+                    const std::function<void()>& apply) const;
+    // A sub-object the configuration does not hold: removed, and a failure
+    // only logged, since the item is judged by what it adds.
+    void RemoveEntry(const wchar_t* context, const std::function<void()>& remove) const;
+
     // A password or key the item holds: masked in every log entry and error
     // row of this adapter, whatever text a lower layer put into a message.
     void KeepOutOfLogs(const std::wstring& secret);
@@ -103,6 +118,9 @@ protected:
     std::wstring Masked(const std::wstring& text) const;
 
 private:
+    // The error row text of a failed sub-object.
+    static std::wstring EntryErrorText(const velostra::Exception& error, DeniedText denied);
+
     template <typename Operation>
     std::int32_t RunItem(const wchar_t* method, Operation operation);
 

@@ -16,6 +16,15 @@ std::wstring DialUpText(const std::wstring& autoDialType) {
 }
 
 std::wstring OnePerLine(const std::wstring& list) { return ReplaceAll(list, L";", L"\n"); }
+
+// One line per page; an empty page keeps its line so the others stay in place.
+std::wstring OnePerLine(const std::vector<std::wstring>& pages) {
+    std::wstring lines;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        lines += (i == 0 ? L"" : L"\n") + pages[i];
+    }
+    return lines;
+}
 }  // namespace
 
 InternetOptionWorkerAdapter::InternetOptionWorkerAdapter(core::InternetOptionWorker* worker)
@@ -28,11 +37,7 @@ std::int32_t InternetOptionWorkerAdapter::OnGetSystemConfiguration(WorkerReportD
 
 WorkerResult InternetOptionWorkerAdapter::OnSetSystemConfiguration(WorkerReportDocument& report) {
     worker->OnSetSystemConfiguration();
-    std::wstring homePages;
-    for (const std::wstring& page : worker->homePages) {
-        homePages += (homePages.empty() ? L"" : L"\n") + page;
-    }
-    report.AddAttribute(13319, homePages);
+    report.AddAttribute(13319, OnePerLine(worker->homePages));
     report.AddAttribute(13315, LoadResourceString(worker->autoDetect != 0 ? 13316 : 13317));
     report.AddAttribute(13318, worker->autoConfigUrl);
     report.AddAttribute(13320, OnePerLine(worker->proxyServer));

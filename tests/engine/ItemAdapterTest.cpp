@@ -175,6 +175,21 @@ TEST_F(ItemAdapters, InternetOptionsShowListsOneEntryPerLineAndTheDialUpChoiceIn
     }
 }
 
+// A captured empty "Start Page" still holds the first line, so the
+// secondary pages are not shown as the main one.
+TEST_F(ItemAdapters, InternetOptionsKeepALineForAnEmptyStartPage) {
+    SavedUserKey settings(L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+    SavedUserKey main(L"Software\\Microsoft\\Internet Explorer\\Main");
+    FakeInternetOptions options;
+    core::InternetOptionWorker worker(options);
+    worker.homePages = {L"", L"http://b.example/", L"http://c.example/"};
+    ui::InternetOptionWorkerAdapter adapter(&worker);
+    EXPECT_EQ(1, adapter.SetSystemConfiguration());
+    const DOMElement row = adapter.GetReport()->GetRoot().GetChildElements().at(0);
+    EXPECT_EQ(L"Home page", row.GetAttribute(L"name"));
+    EXPECT_EQ(L"\nhttp://b.example/\nhttp://c.example/", row.GetAttribute(L"value"));
+}
+
 TEST_F(ItemAdapters, PrinterReportsTheStoredNameAlsoWhenNothingIsChanged) {
     core::PrinterWorker worker;
     ui::PrinterWorkerAdapter adapter(&worker);

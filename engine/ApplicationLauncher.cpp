@@ -2,8 +2,10 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <userenv.h>
+#include <wrl/client.h>
 
 #include <vector>
 
@@ -54,17 +56,15 @@ bool IsProgram(const std::wstring& command) {
     return false;
 }
 
-// The command line of the shell's default verb for a document: the
-// registered command with %1 / %L as the document and %* as the argument.
-std::wstring DocumentCommandLine(const std::wstring& document, const std::wstring& argument) {
-    if (::GetFileAttributesW(document.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        ThrowStartError(::GetLastError(), L"GetFileAttributes", document);
-    }
+// The registered command of the association (an extension or a URL scheme)
+// with %1 / %L as the document and %* as the argument, as the shell's
+// default verb would run it.
+std::wstring AssociatedCommandLine(const std::wstring& association, const std::wstring& document,
+                                   const std::wstring& argument) {
     wchar_t verb[4096] = L"";
     DWORD length = ARRAYSIZE(verb);
-    // Asked by the extension: every system resolves that form.
-    const HRESULT hr = ::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND,
-                                           ::PathFindExtensionW(document.c_str()), nullptr, verb, &length);
+    const HRESULT hr =
+        ::AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, association.c_str(), nullptr, verb, &length);
     if (FAILED(hr)) {
         throw RuntimeException(kWhere, L"AssocQueryString", static_cast<std::uint32_t>(hr));
     }
@@ -92,10 +92,64 @@ std::wstring DocumentCommandLine(const std::wstring& document, const std::wstrin
     return line;
 }
 
-std::wstring BuildCommandLine(const core::CommandLine& entry) {
+void RequireFile(const std::wstring& path, const std::wstring& command) {
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ThrowStartError(::GetLastError(), L"GetFileAttributes", command);
+    }
+}
+
+// A shortcut holds no verb of its own: the shell starts its target with the
+// shortcut's arguments, and so do we, with the entry's argument after them.
+core::CommandLine ShortcutTarget(const std::wstring& shortcut, const std::wstring& argument) {
+    using Microsoft::WRL::ComPtr;
+    ComPtr<IShellLinkW> link;
+    HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(link.GetAddressOf()));
+    ComPtr<IPersistFile> file;
+    if (SUCCEEDED(hr)) {
+        hr = link.As(&file);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = file->Load(shortcut.c_str(), STGM_READ);
+    }
+    wchar_t target[MAX_PATH] = L"";
+    wchar_t arguments[INFOTIPSIZE] = L"";
+    if (SUCCEEDED(hr)) {
+        hr = link->GetPath(target, MAX_PATH, nullptr, 0);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = link->GetArguments(arguments, INFOTIPSIZE);
+    }
+    if (FAILED(hr)) {
+        throw RuntimeException(kWhere, L"IShellLink", static_cast<std::uint32_t>(hr));
+    }
+    if (target[0] == L'\0') {
+        // A shortcut to something that is not a file (a shell folder).
+        throw RuntimeException(kWhere, L"IShellLink::GetPath", ERROR_NO_ASSOCIATION);
+    }
+    std::wstring all = arguments;
+    if (!argument.empty()) {
+        all += (all.empty() ? L"" : L" ") + argument;
+    }
+    return core::CommandLine(target, all);
+}
+
+bool HasExtension(const std::wstring& path, const wchar_t* extension) {
+    return ::lstrcmpiW(::PathFindExtensionW(path.c_str()), extension) == 0;
+}
+
+std::wstring BuildCommandLine(const core::CommandLine& entry, bool followShortcut = true) {
     const std::wstring command = Unquoted(entry.GetCommand());
+    // An address opens with its scheme's program; its dots are no extension.
+    if (::PathIsURLW(command.c_str())) {
+        return AssociatedCommandLine(command.substr(0, command.find(L':')), command, entry.GetArgument());
+    }
     if (!IsProgram(command)) {
-        return DocumentCommandLine(command, entry.GetArgument());
+        RequireFile(command, entry.GetCommand());
+        if (followShortcut && HasExtension(command, L".lnk")) {
+            return BuildCommandLine(ShortcutTarget(command, entry.GetArgument()), false);
+        }
+        return AssociatedCommandLine(::PathFindExtensionW(command.c_str()), command, entry.GetArgument());
     }
     std::wstring line = L"\"" + command + L"\"";
     if (!entry.GetArgument().empty()) {
@@ -161,8 +215,9 @@ void StartAsUser(const core::CommandLine& entry, HANDLE impersonation) {
     if (!started) {
         ThrowStartError(error, L"CreateProcessAsUser", entry.GetCommand());
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    // Not waited for: only the handles are given back.
+    UniqueKernelHandle thread(process.hThread);
+    UniqueKernelHandle child(process.hProcess);
 }
 
 class SystemApplicationLauncher : public ApplicationLauncher {

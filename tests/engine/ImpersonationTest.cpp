@@ -2,6 +2,8 @@
 // process, so this program runs twice: once with a stand-in shell that owns
 // the desktop's shell window (ShellUser*), once without one (NoShellWindow*).
 #include <windows.h>
+#include <shlobj.h>
+#include <wrl/client.h>
 
 #include <fstream>
 #include <string>
@@ -165,6 +167,46 @@ TEST_F(ShellUser, ADocumentOpensWithItsProgramAsTheShellUser) {
     RegDeleteKeyW(HKEY_CLASSES_ROOT, L"VelostraTest.Document");
     EXPECT_EQ(1, result) << log.Text();
     EXPECT_EQ("mark=1", ProbeAnswer(document + L".answer"));
+}
+
+// Addresses and shortcuts have no extension of a program: the shell would
+// open them by their scheme and their target, and so must the user's start.
+TEST_F(ShellUser, AnAddressOpensWithItsSchemesProgramAsTheShellUser) {
+    const std::wstring folder = ScratchDir(L"impersonation-address");
+    SetClassValue(L"velostratest", L"URL:Velostra test");
+    SetClassValue(L"velostratest\\shell\\open\\command",
+                  L"\"" + HelperPath() + L"\" probe \"" + folder + L"\\answer.txt\" \"%1\"");
+    core::ExecutionWorker worker;
+    worker.Append(core::CommandLine(L"velostratest://intranet.example.com/start", L""));
+    ui::ExecutionWorkerAdapter adapter(&worker);
+    ErrorLogTail log;
+    const ui::WorkerResult result = adapter.SetSystemConfiguration();
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"velostratest");
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L"velostratest");
+    EXPECT_EQ(1, result) << log.Text();
+    EXPECT_EQ("mark=1", ProbeAnswer(folder + L"\\answer.txt"));
+}
+
+TEST_F(ShellUser, AShortcutStartsItsTargetWithItsArgumentsAsTheShellUser) {
+    const std::wstring folder = ScratchDir(L"impersonation-shortcut");
+    const std::wstring shortcut = folder + L"\\probe.lnk";
+    {
+        Microsoft::WRL::ComPtr<IShellLinkW> link;
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                                  reinterpret_cast<void**>(link.GetAddressOf())));
+        link->SetPath(HelperPath().c_str());
+        link->SetArguments(L"probe");
+        Microsoft::WRL::ComPtr<IPersistFile> file;
+        ASSERT_HRESULT_SUCCEEDED(link.As(&file));
+        ASSERT_HRESULT_SUCCEEDED(file->Save(shortcut.c_str(), TRUE));
+    }
+    core::ExecutionWorker worker;
+    // The entry's argument follows the shortcut's own.
+    worker.Append(core::CommandLine(shortcut, L"\"" + folder + L"\\answer.txt\""));
+    ui::ExecutionWorkerAdapter adapter(&worker);
+    ErrorLogTail log;
+    EXPECT_EQ(1, adapter.SetSystemConfiguration()) << log.Text();
+    EXPECT_EQ("mark=1", ProbeAnswer(folder + L"\\answer.txt"));
 }
 
 class NoShellWindow : public EngineTest {};

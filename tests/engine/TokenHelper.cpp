@@ -3,7 +3,7 @@
 //       enables SeUndockPrivilege on its own token (the mark that tells its
 //       token from the test's), owns the desktop's shell window, sets the
 //       ready event and waits for the quit event.
-//   token-helper probe <file>
+//   token-helper probe <file> [anything]
 //       writes "mark=1" or "mark=0" to the file: whether its own token has
 //       that privilege enabled.
 #include <windows.h>
@@ -101,7 +101,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wcscmp(argv[1], L"shell") == 0) {
         return Shell(argv[2], argv[3]);
     }
-    if (argc == 3 && std::wcscmp(argv[1], L"probe") == 0) {
+    // Further arguments (a document or address it was opened with) are ignored.
+    if (argc >= 3 && std::wcscmp(argv[1], L"probe") == 0) {
         return Probe(argv[2]);
     }
     return 1;

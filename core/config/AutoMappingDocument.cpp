@@ -6,6 +6,7 @@
 #include <netioapi.h>
 #include <shlwapi.h>
 
+#include "core/config/ConfigElements.h"
 #include "core/network/IPAddress.h"
 #include "core/network/Interface.h"
 #include "core/network/MbnAdapter.h"
@@ -20,14 +21,12 @@ namespace velostra::core {
 
 namespace {
 
+using ConfigElements::AppendElement;
+
 const wchar_t kFileName[] = L"agent.xml";
 const wchar_t kDefaultDocument[] = L"<VelostraAgent version='1.0'><AutoMapping/></VelostraAgent>";
 const wchar_t kUpdateWhere[] = L"AutoMappingDocument::UpdateAutoMapping";
 const wchar_t kDeleteWhere[] = L"AutoMappingDocument::DeleteAutoMapping";
-
-DOMElement Append(DOMDocument& document, DOMElement& parent, const wchar_t* name) {
-    return parent.AppendChild(document.CreateElement(name));
-}
 
 DOMElement FindAutoMapping(const DOMDocument& document, const wchar_t* where) {
     DOMElement autoMapping = document.SelectSingleNode(L"//VelostraAgent/AutoMapping");
@@ -57,20 +56,20 @@ void AppendWirelessConnection(DOMDocument& document, DOMElement& element, Interf
         WiFiAdapter wifi(Guid::Parse(adapter.GetId()), adapter.GetName(), services.wlan, services.radio);
         wifi.LoadSystemConfiguration();
         if (!wifi.GetSsid().empty()) {
-            Append(document, element, L"WiFi").SetAttribute(L"ssid", wifi.GetSsid());
+            AppendElement(document, element, L"WiFi").SetAttribute(L"ssid", wifi.GetSsid());
         }
     } else if (type == InterfaceType_MobileBroadband) {
         MbnAdapter mbn(Guid::Parse(adapter.GetId()), services.mbn);
         mbn.LoadSystemConfiguration();
         if (!mbn.GetProfile().empty()) {
-            Append(document, element, L"Mbn").SetAttribute(L"profile", mbn.GetProfile());
+            AppendElement(document, element, L"Mbn").SetAttribute(L"profile", mbn.GetProfile());
         }
     }
 }
 
 void AppendGateway(DOMDocument& document, DOMElement& container, Interface& adapter, int family,
                    const std::wstring& address) {
-    DOMElement gateway = Append(document, container, L"Gateway");
+    DOMElement gateway = AppendElement(document, container, L"Gateway");
     gateway.SetAttribute(L"ipAddress", address);
     gateway.SetAttribute(L"macAddress", adapter.ResolveMacAddress(family, address));
 }
@@ -78,10 +77,10 @@ void AppendGateway(DOMDocument& document, DOMElement& container, Interface& adap
 // The next hops of the adapter's lasting default routes, in table order.
 void AppendDefaultGateways(DOMDocument& document, DOMElement& element, Interface& adapter,
                            const MIB_IPFORWARD_TABLE2* routes) {
-    DOMElement ipv4Family = Append(document, element, L"IPv4");
-    DOMElement ipv4 = Append(document, ipv4Family, L"DefaultGateway");
-    DOMElement ipv6Family = Append(document, element, L"IPv6");
-    DOMElement ipv6 = Append(document, ipv6Family, L"DefaultGateway");
+    DOMElement ipv4Family = AppendElement(document, element, L"IPv4");
+    DOMElement ipv4 = AppendElement(document, ipv4Family, L"DefaultGateway");
+    DOMElement ipv6Family = AppendElement(document, element, L"IPv6");
+    DOMElement ipv6 = AppendElement(document, ipv6Family, L"DefaultGateway");
     for (ULONG i = 0; routes != nullptr && i < routes->NumEntries; ++i) {
         const MIB_IPFORWARD_ROW2& row = routes->Table[i];
         if (static_cast<int>(row.InterfaceIndex) != adapter.GetIndex() || row.DestinationPrefix.PrefixLength != 0 ||
@@ -102,10 +101,10 @@ void AppendDefaultGateways(DOMDocument& document, DOMElement& element, Interface
 DOMElement BuildEntry(DOMDocument& document, const std::wstring& name, NetworkInterfaceWorker& worker) {
     DOMElement entry = document.CreateElement(L"Configuration");
     entry.SetAttribute(L"name", name);
-    DOMElement network = Append(document, entry, L"NetworkInterface");
+    DOMElement network = AppendElement(document, entry, L"NetworkInterface");
     const MIB_IPFORWARD_TABLE2* routes = worker.GetSystemRoutingTable(false);
     for (const std::unique_ptr<Interface>& adapter : worker.GetInterfaces()) {
-        DOMElement element = Append(document, network, L"Interface");
+        DOMElement element = AppendElement(document, network, L"Interface");
         element.SetAttribute(L"id", adapter->GetId());
         element.SetAttributeAsBoolean(L"status", adapter->GetEnabled());
         if (!adapter->GetEnabled()) {
@@ -115,9 +114,8 @@ DOMElement BuildEntry(DOMDocument& document, const std::wstring& name, NetworkIn
         AppendDefaultGateways(document, element, *adapter, routes);
     }
     for (const RasEntry& ras : worker.GetRasEntries()) {
-        DOMElement element = Append(document, network, L"RasEntry");
-        element.SetAttribute(L"name", ras.GetName());
-        element.SetAttribute(L"type", ras.GetType());
+        DOMElement element = AppendElement(document, network, L"RasEntry");
+        ConfigElements::SetAttributes(element, {{L"name", ras.GetName()}, {L"type", ras.GetType()}});
         element.SetAttributeAsBoolean(L"connect", ras.GetConnect() == 0);
     }
     return entry;

@@ -41,4 +41,10 @@ DOMElement AppendElement(DOMDocument& document, DOMElement& parent, const std::w
     return parent.AppendChild(document.CreateElement(name));
 }
 
+void SetAttributes(DOMElement& element, TextAttributes attributes) {
+    for (const auto& [name, value] : attributes) {
+        element.SetAttribute(name, value);
+    }
+}
+
 }  // namespace velostra::core::ConfigElements

@@ -1,5 +1,7 @@
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/DOMDocument.h"
@@ -26,5 +28,10 @@ int ReadInteger(const DOMElement& element, const std::wstring& name, const std::
 
 // A new element of that name appended to parent.
 DOMElement AppendElement(DOMDocument& document, DOMElement& parent, const std::wstring& name);
+
+// Text attributes, set in the order given (the writer's order is part of the
+// file format).
+using TextAttributes = std::initializer_list<std::pair<const wchar_t*, std::wstring>>;
+void SetAttributes(DOMElement& element, TextAttributes attributes);
 
 }  // namespace velostra::core::ConfigElements

@@ -214,6 +214,11 @@ bool Configuration::IsPlainFileName(const std::wstring& name) {
     if (name.empty() || name == L"." || name == L"..") {
         return false;
     }
+    // Windows drops a trailing dot or blank from a folder name, so "Office."
+    // would stand for the configuration folder of "Office".
+    if (name.back() == L'.' || name.back() == L' ') {
+        return false;
+    }
     for (const wchar_t c : name) {
         if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) {
             return false;

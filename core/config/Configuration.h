@@ -65,7 +65,8 @@ public:
     const NetworkServices& GetNetworkServices() const { return services_; }
 
     // A name that can only stand for one file in one folder: no folder
-    // separators, no "." or "..", nothing a file name cannot hold.
+    // separators, no "." or "..", nothing a file name cannot hold, no
+    // trailing dot or blank (which Windows would drop).
     static bool IsPlainFileName(const std::wstring& name);
 
     void EnableNetworkDatabaseWorker(bool enable);

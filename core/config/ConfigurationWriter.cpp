@@ -1,5 +1,6 @@
 #include "core/config/ConfigurationWriter.h"
 
+#include "core/config/ConfigElements.h"
 #include "core/plugin/VelostraPluginWorker.h"
 #include "core/workers/DesktopWorker.h"
 #include "core/workers/DomainWorker.h"
@@ -12,8 +13,10 @@
 
 namespace velostra::core {
 
+using ConfigElements::SetAttributes;
+
 DOMElement ConfigurationWriter::Append(DOMElement& parent, const wchar_t* name) {
-    return parent.AppendChild(document_.CreateElement(name));
+    return ConfigElements::AppendElement(document_, parent, name);
 }
 
 DOMElement ConfigurationWriter::WriteNetworkDatabase(const NetworkDatabaseWorker& worker) {
@@ -25,14 +28,14 @@ DOMElement ConfigurationWriter::WriteNetworkDatabase(const NetworkDatabaseWorker
 
 DOMElement ConfigurationWriter::WriteDomain(const DomainWorker& worker) {
     DOMElement section = document_.CreateElement(L"Domain");
-    section.SetAttribute(L"netBiosName", worker.GetNetBiosName());
-    section.SetAttribute(L"dnsDomainName", worker.GetDnsDomainName());
-    section.SetAttribute(L"dnsHostName", worker.GetDnsHostName());
-    section.SetAttribute(L"domainName", worker.GetDomainName());
-    section.SetAttribute(L"type", worker.GetType());
-    section.SetAttribute(L"userName", worker.GetUserAccount());
     // Other programs read the join password from this file as it is.
-    section.SetAttribute(L"userPassword", worker.GetUserPassword());
+    SetAttributes(section, {{L"netBiosName", worker.GetNetBiosName()},
+                            {L"dnsDomainName", worker.GetDnsDomainName()},
+                            {L"dnsHostName", worker.GetDnsHostName()},
+                            {L"domainName", worker.GetDomainName()},
+                            {L"type", worker.GetType()},
+                            {L"userName", worker.GetUserAccount()},
+                            {L"userPassword", worker.GetUserPassword()}});
     return section;
 }
 
@@ -40,10 +43,10 @@ DOMElement ConfigurationWriter::WriteSharedResource(const SharedResourceWorker& 
     DOMElement section = document_.CreateElement(L"SharedResource");
     for (const Resource& resource : worker.resources) {
         DOMElement element = Append(section, L"Resource");
-        element.SetAttribute(L"type", resource.GetType());
-        element.SetAttribute(L"name", resource.GetName());
-        element.SetAttribute(L"path", resource.GetPath());
-        element.SetAttribute(L"comment", resource.GetComment());
+        SetAttributes(element, {{L"type", resource.GetType()},
+                                {L"name", resource.GetName()},
+                                {L"path", resource.GetPath()},
+                                {L"comment", resource.GetComment()}});
         element.SetAttributeAsInteger(L"maxUses", resource.GetMaxUses());
     }
     return section;
@@ -57,8 +60,7 @@ DOMElement ConfigurationWriter::WriteInternetOption(const InternetOptionWorker& 
         Append(proxy, L"AutoDetect");
     }
     DOMElement server = Append(proxy, L"ProxyServer");
-    server.SetAttribute(L"list", worker.proxyServer);
-    server.SetAttribute(L"bypass", worker.proxyBypass);
+    SetAttributes(server, {{L"list", worker.proxyServer}, {L"bypass", worker.proxyBypass}});
 
     DOMElement timeout = Append(section, L"Timeout");
     timeout.SetAttributeAsInteger(L"connectTimeout", worker.connectTimeout);
@@ -66,8 +68,7 @@ DOMElement ConfigurationWriter::WriteInternetOption(const InternetOptionWorker& 
     timeout.SetAttributeAsInteger(L"sendTimeout", worker.sendTimeout);
 
     DOMElement ras = Append(section, L"RAS");
-    ras.SetAttribute(L"autoDialType", worker.autoDialType);
-    ras.SetAttribute(L"defaultConnection", worker.defaultConnection);
+    SetAttributes(ras, {{L"autoDialType", worker.autoDialType}, {L"defaultConnection", worker.defaultConnection}});
 
     DOMElement homePage = Append(section, L"HomePage");
     for (const std::wstring& url : worker.homePages) {
@@ -80,12 +81,12 @@ DOMElement ConfigurationWriter::WriteNetworkRedirection(const NetworkRedirection
     DOMElement section = document_.CreateElement(L"NetworkRedirection");
     for (const Redirection& redirection : worker.redirections) {
         DOMElement element = Append(section, L"Redirection");
-        element.SetAttribute(L"localName", redirection.GetLocalName());
-        element.SetAttribute(L"remoteName", redirection.GetRemoteName());
-        element.SetAttribute(L"provider", redirection.GetProvider());
-        element.SetAttribute(L"comment", redirection.GetComment());
-        element.SetAttribute(L"userName", redirection.GetUserAccount());
-        element.SetAttribute(L"userPassword", redirection.GetUserPassword());
+        SetAttributes(element, {{L"localName", redirection.GetLocalName()},
+                                {L"remoteName", redirection.GetRemoteName()},
+                                {L"provider", redirection.GetProvider()},
+                                {L"comment", redirection.GetComment()},
+                                {L"userName", redirection.GetUserAccount()},
+                                {L"userPassword", redirection.GetUserPassword()}});
     }
     return section;
 }
@@ -98,9 +99,9 @@ DOMElement ConfigurationWriter::WritePrinter(const PrinterWorker& worker) {
 
 DOMElement ConfigurationWriter::WriteDesktop(const DesktopWorker& worker) {
     DOMElement section = document_.CreateElement(L"Desktop");
-    section.SetAttribute(L"wallPaperPath", worker.GetWallPaperPath());
-    section.SetAttribute(L"wallPaperStyle", worker.GetWallPaperStyle());
-    section.SetAttribute(L"screenSaverPath", worker.GetScreenSaverPath());
+    SetAttributes(section, {{L"wallPaperPath", worker.GetWallPaperPath()},
+                            {L"wallPaperStyle", worker.GetWallPaperStyle()},
+                            {L"screenSaverPath", worker.GetScreenSaverPath()}});
     section.SetAttributeAsInteger(L"screenSaverTimeout", worker.GetScreenSaverTimeout());
     section.SetAttributeAsInteger(L"desktopColor", worker.GetDesktopColor());
     return section;
@@ -110,8 +111,7 @@ DOMElement ConfigurationWriter::WriteExecution(const ExecutionWorker& worker) {
     DOMElement section = document_.CreateElement(L"Execution");
     for (const CommandLine& commandLine : worker.GetCommandLines()) {
         DOMElement element = Append(section, L"CommandLine");
-        element.SetAttribute(L"command", commandLine.GetCommand());
-        element.SetAttribute(L"argument", commandLine.GetArgument());
+        SetAttributes(element, {{L"command", commandLine.GetCommand()}, {L"argument", commandLine.GetArgument()}});
     }
     return section;
 }
@@ -123,8 +123,7 @@ DOMElement ConfigurationWriter::WriteVelostraPlugin(const VelostraPluginWorker& 
         element.SetAttribute(L"pluginId", plugin->GetPluginId());
         for (const auto& [name, value] : plugin->GetConfiguration()) {
             DOMElement pair = Append(element, L"Configuration");
-            pair.SetAttribute(L"name", name);
-            pair.SetAttribute(L"value", value);
+            SetAttributes(pair, {{L"name", name}, {L"value", value}});
         }
         const std::wstring xml = plugin->GetConfigurationXml();
         if (!xml.empty()) {

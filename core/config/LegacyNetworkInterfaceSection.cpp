@@ -1,13 +1,14 @@
 #include "core/config/LegacyNetworkInterfaceSection.h"
 
 #include "core/config/ConfigElements.h"
+#include "core/config/NetworkSectionReading.h"
 #include "core/network/Interface.h"
 #include "core/network/NetworkInterfaceWorker.h"
-#include "core/network/RasEntry.h"
 
 namespace velostra::core {
 
 using namespace ConfigElements;
+using namespace NetworkSectionReading;
 
 namespace {
 
@@ -31,18 +32,8 @@ void ReadAddresses(const DOMElement& element, IPSettings& ipv4) {
     }
 }
 
-void ReadGateways(const DOMElement& container, IPSettings& ipv4, const wchar_t* where) {
-    for (const DOMElement& gateway : FindChildren(container, L"Gateway")) {
-        ipv4.gateways.emplace_back(gateway.GetAttribute(L"ipAddress"), kGatewayMask,
-                                   ReadInteger(gateway, L"metric", where));
-    }
-}
-
-void ReadServers(const DOMElement& container, std::vector<AddressEntry>& servers) {
-    for (const DOMElement& server : FindChildren(container, L"Server")) {
-        servers.emplace_back(server.GetAttribute(L"ipAddress"));
-    }
-}
+// Old files kept every gateway and server as written, empty addresses too.
+constexpr bool kKeepEmpty = true;
 
 void ReadInterface10(const DOMElement& element, Interface& adapter, NetworkInterfaceWorker& worker) {
     adapter.SetEnabled(true);
@@ -51,14 +42,14 @@ void ReadInterface10(const DOMElement& element, Interface& adapter, NetworkInter
     ReadAddresses(element, ipv4);
     const DOMElement fixed = FindChild(element, L"Static");
     if (!fixed.IsNull()) {
-        ReadGateways(RequireChild(fixed, L"DefaultGateway", kWhere10), ipv4, kWhere10);
+        ReadGateways(RequireChild(fixed, L"DefaultGateway", kWhere10), ipv4, kGatewayMask, kKeepEmpty, kWhere10);
     }
     const DOMElement dns = FindChild(element, L"DNS");
     if (!dns.IsNull()) {
         adapter.SetDnsDomain(dns.GetAttribute(L"domain"));
         const DOMElement servers = FindChild(dns, L"DNSServer");
         if (!servers.IsNull()) {
-            ReadServers(servers, ipv4.dnsServers);
+            ReadServers(servers, ipv4.dnsServers, kKeepEmpty);
         }
         // The machine-wide search list came with each adapter; the first one
         // that has suffixes supplies it.
@@ -73,7 +64,7 @@ void ReadInterface10(const DOMElement& element, Interface& adapter, NetworkInter
         adapter.SetTcpipNetbiosOption(wins.GetAttribute(L"tcpipNetbiosOption"));
         worker.SetEnableDns(wins.GetAttributeAsBoolean(L"winsResolution"));
         worker.SetEnableLmHosts(wins.GetAttributeAsBoolean(L"lmhostsLookUp"));
-        ReadServers(wins, adapter.GetWinsServers());
+        ReadServers(wins, adapter.GetWinsServers(), kKeepEmpty);
     }
 }
 
@@ -85,46 +76,17 @@ void ReadInterface11(const DOMElement& element, Interface& adapter) {
     adapter.EnableIPv4(true);
     IPSettings& ipv4 = *adapter.GetIPv4();
     ReadAddresses(element, ipv4);
-    ReadGateways(RequireChild(element, L"DefaultGateway", kWhere11), ipv4, kWhere11);
+    ReadGateways(RequireChild(element, L"DefaultGateway", kWhere11), ipv4, kGatewayMask, kKeepEmpty, kWhere11);
     const DOMElement dns = FindChild(element, L"DNS");
     if (!dns.IsNull()) {
         adapter.SetDnsDomain(dns.GetAttribute(L"domain"));
-        ReadServers(RequireChild(dns, L"DNSServer", kWhere11), ipv4.dnsServers);
-        const DOMElement dynamicDns = FindChild(dns, L"DynamicDNS");
-        if (!dynamicDns.IsNull()) {
-            adapter.SetDynamicDnsEnabled(dynamicDns.GetAttributeAsBoolean(L"enabled") ? 1 : 2);
-            adapter.SetRegisterAdapterName(dynamicDns.GetAttributeAsBoolean(L"registAdapterDomainName") ? 1 : 2);
-        }
+        ReadServers(RequireChild(dns, L"DNSServer", kWhere11), ipv4.dnsServers, kKeepEmpty);
+        ReadDynamicDns(dns, adapter);
     }
     const DOMElement wins = FindChild(element, L"WINS");
     if (!wins.IsNull()) {
         adapter.SetTcpipNetbiosOption(wins.GetAttribute(L"tcpipNetbiosOption"));
-        ReadServers(RequireChild(wins, L"WINSServer", kWhere11), adapter.GetWinsServers());
-    }
-}
-
-// Dial-up entries, NetBIOS values and the search list, stored after the
-// adapters since 1.1.
-void ReadGlobalSettings11(const DOMElement& section, NetworkInterfaceWorker& worker,
-                          const NetworkServices& services) {
-    for (const DOMElement& element : FindChildren(section, L"RasEntry")) {
-        RasEntry entry(element.GetAttribute(L"name"), element.GetAttribute(L"type"), services.ras);
-        entry.SetConnect(element.GetAttributeAsBoolean(L"connect") ? 0 : 1);
-        entry.SetPhoneBookEntry(element.GetText());
-        worker.GetRasEntries().push_back(entry);
-    }
-    const DOMElement netBt = FindChild(section, L"NetBT");
-    if (!netBt.IsNull()) {
-        worker.SetEnableDns(netBt.GetAttributeAsBoolean(L"enableDNS"));
-        worker.SetEnableLmHosts(netBt.GetAttributeAsBoolean(L"enableLmHosts"));
-        worker.SetEnableProxy(netBt.GetAttributeAsBoolean(L"enableProxy"));
-        worker.SetScopeId(netBt.GetAttribute(L"scopeId"));
-    }
-    const DOMElement resolver = FindChild(section, L"NameResolver");
-    if (!resolver.IsNull()) {
-        for (const DOMElement& suffix : FindChildren(RequireChild(resolver, L"DomainSuffix", kWhere11), L"Suffix")) {
-            worker.GetSearchList().push_back(suffix.GetAttribute(L"value"));
-        }
+        ReadServers(RequireChild(wins, L"WINSServer", kWhere11), adapter.GetWinsServers(), kKeepEmpty);
     }
 }
 
@@ -133,25 +95,18 @@ void ReadGlobalSettings11(const DOMElement& section, NetworkInterfaceWorker& wor
 std::unique_ptr<NetworkInterfaceWorker> ReadNetworkInterfaceSection10(const DOMElement& section,
                                                                       const NetworkServices& services) {
     auto worker = std::make_unique<NetworkInterfaceWorker>(services);
-    for (const DOMElement& element : FindChildren(section, L"Interface")) {
-        Interface* adapter = worker->AddInterface(element.GetAttribute(L"id"));
-        if (adapter != nullptr) {
-            ReadInterface10(element, *adapter, *worker);
-        }
-    }
+    NetworkInterfaceWorker& target = *worker;
+    ReadInterfaces(section, target, [&target](const DOMElement& element, Interface& adapter) {
+        ReadInterface10(element, adapter, target);
+    });
     return worker;
 }
 
 std::unique_ptr<NetworkInterfaceWorker> ReadNetworkInterfaceSection11(const DOMElement& section,
                                                                       const NetworkServices& services) {
     auto worker = std::make_unique<NetworkInterfaceWorker>(services);
-    for (const DOMElement& element : FindChildren(section, L"Interface")) {
-        Interface* adapter = worker->AddInterface(element.GetAttribute(L"id"));
-        if (adapter != nullptr) {
-            ReadInterface11(element, *adapter);
-        }
-    }
-    ReadGlobalSettings11(section, *worker, services);
+    ReadInterfaces(section, *worker, ReadInterface11);
+    ReadEntriesAndResolver(section, *worker, services, kWhere11);
     return worker;
 }
 

@@ -1,6 +1,7 @@
 #include "core/config/NetworkInterfaceSection.h"
 
 #include "core/config/ConfigElements.h"
+#include "core/config/NetworkSectionReading.h"
 #include "core/network/ConnectMode.h"
 #include "core/network/Interface.h"
 #include "core/network/MbnAdapter.h"
@@ -12,6 +13,7 @@
 namespace velostra::core {
 
 using namespace ConfigElements;
+using namespace NetworkSectionReading;
 
 namespace {
 
@@ -55,15 +57,6 @@ int ReadConnectMode(const DOMElement& element) {
 
 // ---- reading -------------------------------------------------------------
 
-void AppendServers(const DOMElement& container, std::vector<AddressEntry>& servers) {
-    for (const DOMElement& server : FindChildren(container, L"Server")) {
-        const std::wstring address = server.GetAttribute(L"ipAddress");
-        if (!address.empty()) {
-            servers.emplace_back(address);
-        }
-    }
-}
-
 // DHCP then Static: the later one decides the flag and the addresses.
 void ReadAddresses(const DOMElement& family, IPSettings& settings) {
     std::vector<DOMElement> candidates;
@@ -86,16 +79,6 @@ void ReadAddresses(const DOMElement& family, IPSettings& settings) {
     }
 }
 
-void ReadGateways(const DOMElement& family, IPSettings& settings, const wchar_t* mask) {
-    const DOMElement container = RequireChild(family, L"DefaultGateway", kReadWhere);
-    for (const DOMElement& gateway : FindChildren(container, L"Gateway")) {
-        const std::wstring address = gateway.GetAttribute(L"ipAddress");
-        if (!address.empty()) {
-            settings.gateways.emplace_back(address, mask, ReadInteger(gateway, L"metric", kReadWhere));
-        }
-    }
-}
-
 // The suffix and registration values belong to the adapter; the family read
 // last (IPv4) decides them when both carry them.
 void ReadDns(const DOMElement& family, IPSettings& settings, Interface& adapter) {
@@ -104,12 +87,8 @@ void ReadDns(const DOMElement& family, IPSettings& settings, Interface& adapter)
         return;
     }
     adapter.SetDnsDomain(dns.GetAttribute(L"domain"));
-    AppendServers(RequireChild(dns, L"DNSServer", kReadWhere), settings.dnsServers);
-    const DOMElement dynamicDns = FindChild(dns, L"DynamicDNS");
-    if (!dynamicDns.IsNull()) {
-        adapter.SetDynamicDnsEnabled(dynamicDns.GetAttributeAsBoolean(L"enabled") ? 1 : 2);
-        adapter.SetRegisterAdapterName(dynamicDns.GetAttributeAsBoolean(L"registAdapterDomainName") ? 1 : 2);
-    }
+    ReadServers(RequireChild(dns, L"DNSServer", kReadWhere), settings.dnsServers, false);
+    ReadDynamicDns(dns, adapter);
 }
 
 void ReadWins(const DOMElement& family, Interface& adapter) {
@@ -118,13 +97,13 @@ void ReadWins(const DOMElement& family, Interface& adapter) {
         return;
     }
     adapter.SetTcpipNetbiosOption(wins.GetAttribute(L"tcpipNetbiosOption"));
-    AppendServers(RequireChild(wins, L"WINSServer", kReadWhere), adapter.GetWinsServers());
+    ReadServers(RequireChild(wins, L"WINSServer", kReadWhere), adapter.GetWinsServers(), false);
 }
 
 void ReadFamily(const DOMElement& family, IPSettings& settings, Interface& adapter, const wchar_t* gatewayMask) {
     settings.connectivity = family.GetAttribute(L"Connectivity");
     ReadAddresses(family, settings);
-    ReadGateways(family, settings, gatewayMask);
+    ReadGateways(RequireChild(family, L"DefaultGateway", kReadWhere), settings, gatewayMask, false, kReadWhere);
     ReadDns(family, settings, adapter);
 }
 
@@ -171,25 +150,7 @@ void ReadInterface(const DOMElement& element, Interface& adapter) {
 }
 
 void ReadGlobalSettings(const DOMElement& section, NetworkInterfaceWorker& worker, const NetworkServices& services) {
-    for (const DOMElement& element : FindChildren(section, L"RasEntry")) {
-        RasEntry entry(element.GetAttribute(L"name"), element.GetAttribute(L"type"), services.ras);
-        entry.SetConnect(element.GetAttributeAsBoolean(L"connect") ? 0 : 1);
-        entry.SetPhoneBookEntry(element.GetText());
-        worker.GetRasEntries().push_back(entry);
-    }
-    const DOMElement netBt = FindChild(section, L"NetBT");
-    if (!netBt.IsNull()) {
-        worker.SetEnableDns(netBt.GetAttributeAsBoolean(L"enableDNS"));
-        worker.SetEnableLmHosts(netBt.GetAttributeAsBoolean(L"enableLmHosts"));
-        worker.SetEnableProxy(netBt.GetAttributeAsBoolean(L"enableProxy"));
-        worker.SetScopeId(netBt.GetAttribute(L"scopeId"));
-    }
-    const DOMElement resolver = FindChild(section, L"NameResolver");
-    if (!resolver.IsNull()) {
-        for (const DOMElement& suffix : FindChildren(RequireChild(resolver, L"DomainSuffix", kReadWhere), L"Suffix")) {
-            worker.GetSearchList().push_back(suffix.GetAttribute(L"value"));
-        }
-    }
+    ReadEntriesAndResolver(section, worker, services, kReadWhere);
     const DOMElement winHttp = FindChild(section, L"WinHTTP");
     if (!winHttp.IsNull()) {
         worker.SetWinHttpSettings(winHttp.GetAttributeAsBinary(L"settings"));
@@ -207,8 +168,7 @@ void WriteServers(DOMDocument& document, DOMElement& container, const std::vecto
 void WriteAddresses(DOMDocument& document, DOMElement& container, const std::vector<AddressEntry>& addresses) {
     for (const AddressEntry& address : addresses) {
         DOMElement element = AppendElement(document, container, L"IPAddress");
-        element.SetAttribute(L"ipAddress", address.ipAddress);
-        element.SetAttribute(L"subnetMask", address.subnetMask);
+        SetAttributes(element, {{L"ipAddress", address.ipAddress}, {L"subnetMask", address.subnetMask}});
     }
 }
 
@@ -251,21 +211,18 @@ void WriteFamily(DOMDocument& document, DOMElement& parent, const wchar_t* name,
 
 void WriteInterface(DOMDocument& document, DOMElement& section, const Interface& adapter) {
     DOMElement element = AppendElement(document, section, L"Interface");
-    element.SetAttribute(L"id", adapter.GetId());
-    element.SetAttribute(L"name", adapter.GetName());
+    SetAttributes(element, {{L"id", adapter.GetId()}, {L"name", adapter.GetName()}});
     element.SetAttributeAsBoolean(L"status", adapter.GetEnabled());
     if (!adapter.GetEnabled()) {
         return;
     }
     if (const WiFiAdapter* wifi = adapter.GetWiFi()) {
         DOMElement wireless = AppendElement(document, element, L"WiFi");
-        wireless.SetAttribute(L"ssid", wifi->GetSsid());
-        wireless.SetAttribute(L"connect", ConnectText(wifi->GetConnect()));
+        SetAttributes(wireless, {{L"ssid", wifi->GetSsid()}, {L"connect", ConnectText(wifi->GetConnect())}});
         wireless.SetAttributeAsBoolean(L"powerOn", wifi->GetPowerOn());
     } else if (const MbnAdapter* mbn = adapter.GetMbn()) {
         DOMElement broadband = AppendElement(document, element, L"Mbn");
-        broadband.SetAttribute(L"profile", mbn->GetProfile());
-        broadband.SetAttribute(L"connect", ConnectText(mbn->GetConnect()));
+        SetAttributes(broadband, {{L"profile", mbn->GetProfile()}, {L"connect", ConnectText(mbn->GetConnect())}});
         broadband.SetText(mbn->GetProfileXml());
     }
     if (const IPSettings* ipv4 = adapter.GetIPv4()) {
@@ -279,8 +236,7 @@ void WriteInterface(DOMDocument& document, DOMElement& section, const Interface&
 void WriteGlobalSettings(DOMDocument& document, DOMElement& section, const NetworkInterfaceWorker& worker) {
     for (const RasEntry& entry : worker.GetRasEntries()) {
         DOMElement element = AppendElement(document, section, L"RasEntry");
-        element.SetAttribute(L"name", entry.GetName());
-        element.SetAttribute(L"type", entry.GetType());
+        SetAttributes(element, {{L"name", entry.GetName()}, {L"type", entry.GetType()}});
         element.SetAttributeAsBoolean(L"connect", entry.GetConnect() == 0);
         element.SetText(entry.GetPhoneBookText());
     }
@@ -305,13 +261,7 @@ void WriteGlobalSettings(DOMDocument& document, DOMElement& section, const Netwo
 std::unique_ptr<NetworkInterfaceWorker> ReadNetworkInterfaceSection12(const DOMElement& section,
                                                                       const NetworkServices& services) {
     auto worker = std::make_unique<NetworkInterfaceWorker>(services);
-    for (const DOMElement& element : FindChildren(section, L"Interface")) {
-        // Adapters that are not on this PC are left out; the rest still restore.
-        Interface* adapter = worker->AddInterface(element.GetAttribute(L"id"));
-        if (adapter != nullptr) {
-            ReadInterface(element, *adapter);
-        }
-    }
+    ReadInterfaces(section, *worker, ReadInterface);
     ReadGlobalSettings(section, *worker, services);
     return worker;
 }

@@ -17,7 +17,9 @@ target_sources(velostra_config PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/JumpList.h
   ${CMAKE_CURRENT_LIST_DIR}/LegacyNetworkInterfaceSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LegacyNetworkInterfaceSection.h
-  ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSection.h)
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSection.h
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkSectionReading.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkSectionReading.h)
 target_link_libraries(velostra_config PUBLIC
   velostra_pluginhost velostra_network velostra_workers velostra_foundation
   shell32 shlwapi ole32 oleaut32 propsys uuid)

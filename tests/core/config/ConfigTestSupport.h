@@ -1,4 +1,6 @@
 #pragma once
+// The network headers the tests use need the socket declarations first.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <map>

@@ -1,3 +1,4 @@
+#include <winsock2.h>
 #include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -162,7 +163,7 @@ TEST_F(ConfigTest, ANameThatIsNotAFileNameNeverLeavesTheDesktopFolder) {
         fclose(f);
     }
     for (const wchar_t* name : {L"..\\velostra-planted", L"../velostra-planted", L"..", L".", L"",
-                                L"C:velostra-planted", L"a\\b", L"x*y"}) {
+                                L"C:velostra-planted", L"a\\b", L"x*y", L"Office.", L"Office "}) {
         SCOPED_TRACE(std::string(name, name + wcslen(name)));
         RecordingJumpList jumpList;
         Configuration configuration(L"C:\\cfg\\", core::NetworkServices(), jumpList);

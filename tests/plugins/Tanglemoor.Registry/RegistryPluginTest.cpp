@@ -283,6 +283,24 @@ TEST_F(RegistryPluginTest, ARestoreOnlyTouchesKeysItsDefinitionNames) {
     EXPECT_EQ((Values{{L"c", Dword(3)}}), Read(L"Defined\\Child"));
 }
 
+TEST_F(RegistryPluginTest, TheFirstFailingKeyStopsTheRestoreAndKeepsWhatWasApplied) {
+    Set(L"First", L"v", Dword(1));
+    Set(L"Third", L"v", Dword(1));
+    // An unknown root opens nothing: the restore stops at that key.
+    auto plugin = MakePlugin({{Full(L"First"), L"DATA=v"}, {L"HKLM\\Software", L"ALL_DATA"}, {Full(L"Third"), L"DATA=v"}});
+    plugin->SetConfigurationValue(L"1", L"[DATA]" + Full(L"First"));
+    plugin->SetConfigurationValue(L"1.v", L"[REG_DWORD]2");
+    plugin->SetConfigurationValue(L"2", L"[ALL_DATA]HKLM\\Software");
+    plugin->SetConfigurationValue(L"3", L"[DATA]" + Full(L"Third"));
+    plugin->SetConfigurationValue(L"3.v", L"[REG_DWORD]2");
+
+    EXPECT_EQ(0, plugin->SetPluginConfiguration());
+    ASSERT_EQ(1u, Errors(*plugin).size());
+    EXPECT_EQ(L"read failed: HKLM\\Software", Errors(*plugin)[0].text);
+    EXPECT_EQ((Values{{L"v", Dword(2)}}), Read(L"First"));
+    EXPECT_EQ((Values{{L"v", Dword(1)}}), Read(L"Third"));
+}
+
 TEST_F(RegistryPluginTest, ACaptureOfAHiveOrAnUnreadableKeyFailsAndWritesNothing) {
     const struct {
         std::wstring key;

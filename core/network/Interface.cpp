@@ -37,12 +37,16 @@ std::wstring ConnectivityText(ULONG64 flags, ULONG64 internetBit, ULONG64 localB
     return L"SUBNET";
 }
 
-std::vector<AddressEntry> AddressList(const std::wstring& commaSeparated) {
-    std::vector<AddressEntry> entries;
-    for (StringTokenizer tokens(commaSeparated, L','); tokens.HasMoreTokens();) {
-        entries.emplace_back(tokens.NextToken());
+// "NameServer" holds the servers separated by commas; an empty token is an
+// entry too, as the system wrote it.
+void AppendNameServers(const RegistryKey& key, IPSettings& settings) {
+    if (!key.HasValue(L"NameServer")) {
+        return;
     }
-    return entries;
+    const std::wstring servers = key.GetStringValue(L"NameServer");
+    for (StringTokenizer tokens(servers, L','); tokens.HasMoreTokens();) {
+        settings.dnsServers.emplace_back(tokens.NextToken());
+    }
 }
 
 bool ListsEntry(const std::wstring& linkageKeyPath, const std::wstring& entry) {
@@ -76,22 +80,24 @@ void RequireQuotable(const wchar_t* where, const std::wstring& value) {
     }
 }
 
-void RequireIpv4(const std::wstring& name, const std::wstring& text) {
+// The system's own parser decides what an address is; whatever it refuses
+// is refused here as bad stored data, naming the adapter and the family.
+template <typename Parse>
+void RequireAddress(const std::wstring& name, const std::wstring& text, Parse parse, const wchar_t* family) {
     try {
-        IPAddress::ConvertFromIpv4String(text);
+        parse(text);
     } catch (const Exception&) {
         throw InvalidFormatException(L"Interface::SaveSystemConfiguration",
-                                     FormatPrintf(L"%s [%s] is not an IPv4 address", name.c_str(), text.c_str()));
+                                     FormatPrintf(L"%s [%s] is not an %s address", name.c_str(), text.c_str(), family));
     }
 }
 
+void RequireIpv4(const std::wstring& name, const std::wstring& text) {
+    RequireAddress(name, text, &IPAddress::ConvertFromIpv4String, L"IPv4");
+}
+
 void RequireIpv6(const std::wstring& name, const std::wstring& text) {
-    try {
-        IPAddress::ConvertFromIpv6String(text);
-    } catch (const Exception&) {
-        throw InvalidFormatException(L"Interface::SaveSystemConfiguration",
-                                     FormatPrintf(L"%s [%s] is not an IPv6 address", name.c_str(), text.c_str()));
-    }
+    RequireAddress(name, text, &IPAddress::ConvertFromIpv6String, L"IPv6");
 }
 
 void RequirePrefixLength(const std::wstring& name, const std::wstring& text) {
@@ -398,11 +404,7 @@ void Interface::ReadTcpipKeys() {
                     }
                 }
             }
-            if (key.HasValue(L"NameServer")) {
-                for (AddressEntry& server : AddressList(key.GetStringValue(L"NameServer"))) {
-                    ipv4_->dnsServers.push_back(std::move(server));
-                }
-            }
+            AppendNameServers(key, *ipv4_);
         }
         dnsDomain_ = key.HasValue(L"Domain") ? key.GetStringValue(L"Domain") : std::wstring();
         if (key.HasValue(L"DhcpDomain") && key.GetStringValue(L"DhcpDomain") == dnsDomain_) {
@@ -420,11 +422,7 @@ void Interface::ReadTcpipKeys() {
     }
     if (ipv6_ && RegistryKey::Exists(identity_.GetTcpip6KeyPath())) {
         RegistryKey key(identity_.GetTcpip6KeyPath(), KEY_QUERY_VALUE);
-        if (key.HasValue(L"NameServer")) {
-            for (AddressEntry& server : AddressList(key.GetStringValue(L"NameServer"))) {
-                ipv6_->dnsServers.push_back(std::move(server));
-            }
-        }
+        AppendNameServers(key, *ipv6_);
     }
 }
 

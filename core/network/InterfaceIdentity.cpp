@@ -9,14 +9,14 @@
 
 namespace velostra::core {
 
+const wchar_t kNetBTParametersKeyPath[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\NetBT\\Parameters";
+const wchar_t kTcpipParametersKeyPath[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+const wchar_t kTcpip6ParametersKeyPath[] =
+    L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\Parameters";
 const wchar_t kTcpipLinkageKeyPath[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Linkage";
 const wchar_t kTcpip6LinkageKeyPath[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\Linkage";
 
 namespace {
-
-const wchar_t kNetBTParameters[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\NetBT\\Parameters";
-const wchar_t kTcpipParameters[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
-const wchar_t kTcpip6Parameters[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\Parameters";
 
 int SystemIndexOf(const GUID& id) {
     NET_LUID luid{};
@@ -37,15 +37,15 @@ InterfaceIdentity::InterfaceIdentity(const std::wstring& name, const Guid& id, i
     : name_(name), id_(id), index_(index) {}
 
 std::wstring InterfaceIdentity::GetNetBTKeyPath() const {
-    return FormatPrintf(L"%s\\Interfaces\\Tcpip_%s", kNetBTParameters, GetId().c_str());
+    return FormatPrintf(L"%s\\Interfaces\\Tcpip_%s", kNetBTParametersKeyPath, GetId().c_str());
 }
 
 std::wstring InterfaceIdentity::GetTcpipKeyPath() const {
-    return FormatPrintf(L"%s\\interfaces\\%s", kTcpipParameters, GetId().c_str());
+    return FormatPrintf(L"%s\\interfaces\\%s", kTcpipParametersKeyPath, GetId().c_str());
 }
 
 std::wstring InterfaceIdentity::GetTcpip6KeyPath() const {
-    return FormatPrintf(L"%s\\interfaces\\%s", kTcpip6Parameters, GetId().c_str());
+    return FormatPrintf(L"%s\\interfaces\\%s", kTcpip6ParametersKeyPath, GetId().c_str());
 }
 
 }  // namespace velostra::core

@@ -32,6 +32,11 @@ private:
     int index_ = -1;
 };
 
+// The protocol keys the adapters' own keys hang below; the network-interface
+// worker reads and writes its global settings there too.
+extern const wchar_t kNetBTParametersKeyPath[];
+extern const wchar_t kTcpipParametersKeyPath[];
+extern const wchar_t kTcpip6ParametersKeyPath[];
 extern const wchar_t kTcpipLinkageKeyPath[];
 extern const wchar_t kTcpip6LinkageKeyPath[];
 

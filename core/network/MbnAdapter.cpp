@@ -179,16 +179,16 @@ HRESULT MbnAdapter::Connect() {
 
     // The thread holds its own share of the request, so a late answer finds
     // it alive however long after the wait below it comes.
-    auto* threadShare = new std::shared_ptr<MbnConnectRequest>(request);
+    auto threadShare = std::make_unique<std::shared_ptr<MbnConnectRequest>>(request);
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
-    uintptr_t thread = ::_beginthreadex(&attributes, 0, &ConnectThread, threadShare, 0, nullptr);
+    uintptr_t thread = ::_beginthreadex(&attributes, 0, &ConnectThread, threadShare.get(), 0, nullptr);
     if (thread == 0) {
         const int error = errno;
         const DWORD lastError = ::GetLastError();
-        delete threadShare;
         throw RuntimeException(kConnectWhere,
                                FormatPrintf(L"Failed to start ConnectCallback thread [errno:%d]", error), lastError);
     }
+    threadShare.release();  // the thread owns its share now
     UniqueKernelHandle threadHandle(reinterpret_cast<HANDLE>(thread));
 
     if (!request->Wait(connectTimeout_)) {

@@ -8,8 +8,6 @@ namespace velostra::core {
 
 namespace {
 
-const wchar_t kNetBTParameters[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\NetBT\\Parameters";
-const wchar_t kTcpipParameters[] = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
 const wchar_t kInternetConnections[] =
     L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
 
@@ -24,6 +22,20 @@ NetworkServices WithSystemDefaults(NetworkServices services) {
         services.processes = ProcessRunner::System();
     }
     return services;
+}
+
+// A table that may legitimately be absent (no adapters, no routes) is cached
+// together with the fact that it was read, so "none" is not asked for again.
+// The old copy goes before the new read: a failed read leaves no stale table.
+template <typename Table, typename Read>
+const Table* ReadCached(std::shared_ptr<const Table>& cache, bool& read, bool useCache, Read readTable) {
+    if (!useCache || !read) {
+        cache.reset();
+        read = false;
+        cache = readTable();
+        read = true;
+    }
+    return cache.get();
 }
 
 bool FlagValue(const RegistryKey& key, const wchar_t* name, bool absent) {
@@ -62,23 +74,13 @@ const MIB_IF_TABLE2* NetworkInterfaceWorker::GetMibInterfaces(bool useCache) {
 }
 
 const IP_ADAPTER_ADDRESSES* NetworkInterfaceWorker::GetSystemAddresses(bool useCache) {
-    if (!useCache || !adapterAddressesRead_) {
-        adapterAddresses_.reset();
-        adapterAddressesRead_ = false;
-        adapterAddresses_ = services_.tables->ReadAdapterAddresses();
-        adapterAddressesRead_ = true;
-    }
-    return adapterAddresses_.get();
+    return ReadCached(adapterAddresses_, adapterAddressesRead_, useCache,
+                      [this] { return services_.tables->ReadAdapterAddresses(); });
 }
 
 const MIB_IPFORWARD_TABLE2* NetworkInterfaceWorker::GetSystemRoutingTable(bool useCache) {
-    if (!useCache || !routingTableRead_) {
-        routingTable_.reset();
-        routingTableRead_ = false;
-        routingTable_ = services_.tables->ReadRoutingTable();
-        routingTableRead_ = true;
-    }
-    return routingTable_.get();
+    return ReadCached(routingTable_, routingTableRead_, useCache,
+                      [this] { return services_.tables->ReadRoutingTable(); });
 }
 
 std::wstring NetworkInterfaceWorker::GuidTextOfIndex(const std::wstring& decimalIndex) {
@@ -115,19 +117,19 @@ Interface* NetworkInterfaceWorker::AddInterface(const std::wstring& id) {
 }
 
 void NetworkInterfaceWorker::OnGetSystemConfiguration() {
-    if (RegistryKey::Exists(kNetBTParameters)) {
-        RegistryKey netbt(kNetBTParameters, KEY_QUERY_VALUE);
+    if (RegistryKey::Exists(kNetBTParametersKeyPath)) {
+        RegistryKey netbt(kNetBTParametersKeyPath, KEY_QUERY_VALUE);
         enableDns_ = FlagValue(netbt, L"EnableDns", false);
         enableLmHosts_ = FlagValue(netbt, L"EnableLMHosts", true);
         enableProxy_ = FlagValue(netbt, L"EnableProxy", false);
         scopeId_ = netbt.HasValue(L"ScopeId") ? netbt.GetStringValue(L"ScopeId") : std::wstring();
     }
-    // A system without the key has no search list; reading it again must not
-    // add the suffixes a second time.
-    if (RegistryKey::Exists(kTcpipParameters)) {
-        RegistryKey tcpip(kTcpipParameters, KEY_QUERY_VALUE);
+    // The list is what the system holds now: reading again must neither add
+    // the suffixes a second time nor keep ones the system no longer has.
+    searchList_.clear();
+    if (RegistryKey::Exists(kTcpipParametersKeyPath)) {
+        RegistryKey tcpip(kTcpipParametersKeyPath, KEY_QUERY_VALUE);
         if (tcpip.HasValue(L"SearchList")) {
-            searchList_.clear();
             for (StringTokenizer tokens(tcpip.GetStringValue(L"SearchList"), L','); tokens.HasMoreTokens();) {
                 searchList_.push_back(tokens.NextToken());
             }
@@ -141,8 +143,8 @@ void NetworkInterfaceWorker::OnGetSystemConfiguration() {
 }
 
 void NetworkInterfaceWorker::OnSetSystemConfiguration() {
-    if (RegistryKey::Exists(kNetBTParameters)) {
-        RegistryKey netbt(kNetBTParameters, KEY_SET_VALUE);
+    if (RegistryKey::Exists(kNetBTParametersKeyPath)) {
+        RegistryKey netbt(kNetBTParametersKeyPath, KEY_SET_VALUE);
         netbt.SetDwordValue(L"EnableDns", enableDns_ ? 1 : 0);
         netbt.SetDwordValue(L"EnableLMHosts", enableLmHosts_ ? 1 : 0);
         netbt.SetDwordValue(L"EnableProxy", enableProxy_ ? 1 : 0);
@@ -152,7 +154,7 @@ void NetworkInterfaceWorker::OnSetSystemConfiguration() {
     for (const std::wstring& suffix : searchList_) {
         joined = joined.empty() ? suffix : joined + L"," + suffix;
     }
-    RegistryKey tcpip(kTcpipParameters, KEY_SET_VALUE);
+    RegistryKey tcpip(kTcpipParametersKeyPath, KEY_SET_VALUE);
     tcpip.SetStringValue(L"SearchList", joined);
     if (!winHttpSettings_.IsEmpty() && RegistryKey::Exists(kInternetConnections)) {
         RegistryKey connections(kInternetConnections, KEY_SET_VALUE);

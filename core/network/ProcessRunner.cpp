@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "core/network/PipeReader.h"
 #include "foundation/Exception.h"
 #include "foundation/StringUtil.h"
 #include "foundation/ThrowIf.h"
@@ -13,88 +14,7 @@ namespace velostra::core {
 namespace {
 
 const wchar_t kWhere[] = L"Interface::ExecuteSystemUtility";
-constexpr DWORD kChunkSize = 4096;
-// After the tool has ended its output is already in the pipe; a wait longer than
-// this means some other process still holds the write end, and we stop reading.
-constexpr DWORD kDrainGraceMs = 2000;
-
-// The read end of the tool's output pipe, read asynchronously so that the wait
-// for the tool and the reading go on together.
-class PipeReader {
-public:
-    explicit PipeReader(HANDLE pipe) : pipe_(pipe) {
-        event_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        ThrowLastErrorIf(!event_, kWhere, L"CreateEvent(StdOut)", L"");
-        overlapped_.hEvent = event_.get();
-    }
-
-    ~PipeReader() {
-        if (pending_) {
-            DWORD ignored = 0;
-            ::CancelIoEx(pipe_, &overlapped_);
-            ::GetOverlappedResult(pipe_, &overlapped_, &ignored, TRUE);
-        }
-    }
-
-    PipeReader(const PipeReader&) = delete;
-    PipeReader& operator=(const PipeReader&) = delete;
-
-    HANDLE Event() const { return event_.get(); }
-    bool Finished() const { return finished_; }
-    std::string TakeOutput() { return std::move(output_); }
-
-    // Starts reads until one is left pending or the pipe has closed.
-    void Issue() {
-        while (!finished_ && !pending_) {
-            ::ResetEvent(event_.get());
-            DWORD read = 0;
-            if (::ReadFile(pipe_, buffer_, kChunkSize, &read, &overlapped_)) {
-                output_.append(buffer_, read);
-            } else if (::GetLastError() == ERROR_IO_PENDING) {
-                pending_ = true;
-            } else {
-                finished_ = true;  // broken pipe: every writer has gone
-            }
-        }
-    }
-
-    // Takes the result of the pending read once its event is signalled.
-    void Complete() {
-        DWORD read = 0;
-        pending_ = false;
-        if (::GetOverlappedResult(pipe_, &overlapped_, &read, FALSE)) {
-            output_.append(buffer_, read);
-        } else {
-            finished_ = true;
-        }
-    }
-
-    // Reads what the ended tool left; gives up when the pipe stays open.
-    void Drain() {
-        for (Issue(); !finished_; Issue()) {
-            if (::WaitForSingleObject(event_.get(), kDrainGraceMs) != WAIT_OBJECT_0) {
-                DWORD read = 0;
-                ::CancelIoEx(pipe_, &overlapped_);
-                if (::GetOverlappedResult(pipe_, &overlapped_, &read, TRUE)) {
-                    output_.append(buffer_, read);
-                }
-                pending_ = false;
-                finished_ = true;
-                return;
-            }
-            Complete();
-        }
-    }
-
-private:
-    HANDLE pipe_;
-    UniqueKernelHandle event_;
-    OVERLAPPED overlapped_{};
-    char buffer_[kChunkSize];
-    std::string output_;
-    bool pending_ = false;
-    bool finished_ = false;
-};
+constexpr DWORD kChunkSize = PipeReader::kChunkSize;
 
 struct AttributeListDeleter {
     void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const noexcept {
@@ -153,6 +73,44 @@ PROCESS_INFORMATION StartTool(const std::wstring& commandLine, HANDLE output) {
     return process;
 }
 
+[[noreturn]] void ThrowWaitFailed(const std::wstring& commandLine) {
+    throw RuntimeException(kWhere, FormatPrintf(L"WaitForSingleObject(%s)", commandLine.c_str()), ::GetLastError());
+}
+
+// Ends a tool past its time limit with exit code 0xFFFFFFFF and waits for its end.
+void TerminateTool(HANDLE process, const std::wstring& commandLine) {
+    if (!::TerminateProcess(process, 0xFFFFFFFF)) {
+        throw RuntimeException(kWhere, FormatPrintf(L"TerminateProcess(%s)", commandLine.c_str()), ::GetLastError());
+    }
+    if (::WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
+        ThrowWaitFailed(commandLine);
+    }
+}
+
+// Waits for the tool to end, at most timeoutMs, reading its output meanwhile.
+void AwaitTool(HANDLE process, PipeReader& reader, DWORD timeoutMs, const std::wstring& commandLine) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        reader.Issue();
+        ULONGLONG now = ::GetTickCount64();
+        DWORD remaining = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        HANDLE waits[] = {process, reader.Event()};
+        DWORD count = reader.Finished() ? 1 : 2;
+        DWORD wait = ::WaitForMultipleObjects(count, waits, FALSE, remaining);
+        if (wait == WAIT_OBJECT_0) {
+            return;
+        }
+        if (wait == WAIT_OBJECT_0 + 1) {
+            reader.Complete();
+        } else if (wait == WAIT_TIMEOUT) {
+            TerminateTool(process, commandLine);
+            return;
+        } else {
+            ThrowWaitFailed(commandLine);
+        }
+    }
+}
+
 class SystemProcessRunner : public ProcessRunner {
 public:
     ProcessOutcome Run(const std::wstring& commandLine, DWORD timeoutMs) override;
@@ -174,35 +132,8 @@ ProcessOutcome SystemProcessRunner::Run(const std::wstring& commandLine, DWORD t
     UniqueKernelHandle thread(started.hThread);
     writeEnd.reset();  // the tool holds the only writer now, so its end closes the pipe
 
-    PipeReader reader(readEnd.get());
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (bool ended = false; !ended;) {
-        reader.Issue();
-        ULONGLONG now = ::GetTickCount64();
-        DWORD remaining = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        HANDLE waits[] = {process.get(), reader.Event()};
-        DWORD count = reader.Finished() ? 1 : 2;
-        DWORD wait = ::WaitForMultipleObjects(count, waits, FALSE, remaining);
-        if (wait == WAIT_OBJECT_0) {
-            ended = true;
-        } else if (wait == WAIT_OBJECT_0 + 1) {
-            reader.Complete();
-        } else if (wait == WAIT_TIMEOUT) {
-            if (!::TerminateProcess(process.get(), 0xFFFFFFFF)) {
-                throw RuntimeException(kWhere, FormatPrintf(L"TerminateProcess(%s)", commandLine.c_str()),
-                                       ::GetLastError());
-            }
-            if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
-                throw RuntimeException(kWhere,
-                                       FormatPrintf(L"WaitForSingleObject(%s)", commandLine.c_str()),
-                                       ::GetLastError());
-            }
-            ended = true;
-        } else {
-            throw RuntimeException(kWhere, FormatPrintf(L"WaitForSingleObject(%s)", commandLine.c_str()),
-                                   ::GetLastError());
-        }
-    }
+    PipeReader reader(readEnd.get(), kWhere);
+    AwaitTool(process.get(), reader, timeoutMs, commandLine);
     reader.Drain();
 
     ProcessOutcome outcome;

@@ -15,6 +15,8 @@ target_sources(velostra_network PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NetworkServices.h
   ${CMAKE_CURRENT_LIST_DIR}/NetworkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkTables.h
+  ${CMAKE_CURRENT_LIST_DIR}/PipeReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PipeReader.h
   ${CMAKE_CURRENT_LIST_DIR}/ProcessRunner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessRunner.h)
 target_link_libraries(velostra_network PUBLIC velostra_foundation iphlpapi ws2_32 ole32 oleaut32 shell32 uuid)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "NetworkScenario.h"
+// After the network headers: it brings windows.h, which must follow winsock2.h.
+#include "ErrorLogTail.h"
 #include "core/network/MbnAdapter.h"
 #include "foundation/Exception.h"
 
@@ -282,16 +284,16 @@ TEST_F(InterfaceApplyTest, FailingCommandIsLoggedWithItsOutputAndTheSequenceGoes
     pc.runner->exitCodeFor = [](const std::wstring& line) -> DWORD {
         return line.find(L"set address") != std::wstring::npos ? 1 : 0;
     };
-    size_t before = test::ReadErrorLog().size();
+    test::ErrorLogTail log;
     iface.SaveSystemConfiguration();
     EXPECT_EQ(2u, pc.runner->commandLines.size());
-    std::string added = test::ReadErrorLog().substr(before);
-    EXPECT_NE(std::string::npos, added.find("<Interface::ExecuteSystemUtility> \"")) << added;
-    EXPECT_NE(std::string::npos, added.find("netsh.exe\" interface ipv4 set address  gateway=\"none\" "
-                                            "name=\"Ethernet\" source=\"dhcp\" [ExitCode:1]"))
+    std::wstring added = log.NewText();
+    EXPECT_NE(std::wstring::npos, added.find(L"<Interface::ExecuteSystemUtility> \"")) << added;
+    EXPECT_NE(std::wstring::npos, added.find(L"netsh.exe\" interface ipv4 set address  gateway=\"none\" "
+                                             L"name=\"Ethernet\" source=\"dhcp\" [ExitCode:1]"))
         << added;
-    EXPECT_NE(std::string::npos, added.find("volume label syntax is incorrect.")) << added;
-    EXPECT_EQ(std::string::npos, added.find("set dnsservers")) << "a command that succeeds is not logged";
+    EXPECT_NE(std::wstring::npos, added.find(L"volume label syntax is incorrect.")) << added;
+    EXPECT_EQ(std::wstring::npos, added.find(L"set dnsservers")) << "a command that succeeds is not logged";
 
     try {
         iface.ExecuteNetShell(L"ipv4 set address", {{L"name", L"Ethernet"}}, true);

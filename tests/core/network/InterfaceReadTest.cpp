@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "NetworkScenario.h"
+// After the network headers: it brings windows.h, which must follow winsock2.h.
+#include "ErrorLogTail.h"
 #include "core/network/MbnAdapter.h"
 #include "foundation/Exception.h"
 
@@ -269,12 +271,11 @@ TEST(InterfaceResolveMacTest, SilentNeighbourGivesZerosAndOneLogEntry) {
     pc.AddAdapter(0x301, L"Ethernet", 4);
     Interface iface(&pc.Worker(), pc.Worker().GetSystemInterfaces().at(0));
     pc.neighbors->result = ERROR_BAD_NET_NAME;
-    size_t before = test::ReadErrorLog().size();
+    test::ErrorLogTail log;
 
     EXPECT_EQ(L"00:00:00:00:00:00", iface.ResolveMacAddress(AF_INET, L"10.0.0.1"));
-    std::string added = test::ReadErrorLog().substr(before);
-    EXPECT_NE(std::string::npos, added.find("<Interface::ResolveMacAddress> ResolveIpNetEntry2 (lResult:67)"))
-        << added;
+    EXPECT_EQ(log.Entries(),
+              std::vector<std::wstring>{L"<Interface::ResolveMacAddress> ResolveIpNetEntry2 (lResult:67)"});
 
     EXPECT_THROW(iface.ResolveMacAddress(AF_INET, L"10.1"), RuntimeException);
 }

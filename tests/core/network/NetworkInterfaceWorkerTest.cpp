@@ -119,6 +119,11 @@ TEST_F(GlobalSettingsTest, ReadsAndWritesNetbiosAndSearchList) {
     EXPECT_EQ(1u, RegistryScratch::ReadDword(kNetBTParameters, L"EnableProxy"));
     EXPECT_EQ(L"", RegistryScratch::ReadString(kNetBTParameters, L"ScopeId"));
     EXPECT_EQ(L"a.example,b.example", RegistryScratch::ReadString(kTcpipParameters, L"SearchList"));
+
+    // A suffix list the system no longer has is not kept from the last read.
+    registry.DeleteValue(kTcpipParameters, L"SearchList");
+    worker.OnGetSystemConfiguration();
+    EXPECT_TRUE(worker.GetSearchList().empty());
 }
 
 TEST_F(GlobalSettingsTest, SearchListJoining) {

@@ -12,6 +12,8 @@
 
 namespace velostra::core::uwp {
 
+RadioDevice::RadioDevice(const wchar_t* name) : RadioDevice(name, kDefaultTimeoutMilliseconds) {}
+
 RadioDevice::RadioDevice(const wchar_t* name, DWORD timeoutMilliseconds)
     : name_(name), timeoutMilliseconds_(timeoutMilliseconds) {}
 

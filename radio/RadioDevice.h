@@ -25,7 +25,10 @@ class VELOSTRA_RADIO_API RadioDevice {
 public:
     static constexpr DWORD kDefaultTimeoutMilliseconds = 30000;
 
-    explicit RadioDevice(const wchar_t* name, DWORD timeoutMilliseconds = kDefaultTimeoutMilliseconds);
+    // Waits at most kDefaultTimeoutMilliseconds for each answer. Its own
+    // export, as the programs that bind the library call it.
+    explicit RadioDevice(const wchar_t* name);
+    RadioDevice(const wchar_t* name, DWORD timeoutMilliseconds);
     RadioDevice(const RadioDevice& other);
     RadioDevice& operator=(const RadioDevice& other);
     virtual ~RadioDevice();

@@ -177,7 +177,8 @@ TEST_F(RadioDeviceTest, CopiesShareTheCallersNameText) {
     fake_->AddRadio(L"Wi-Fi", Radios::RadioKind_WiFi, Radios::RadioState_On);
     fake_->AddRadio(L"Other", Radios::RadioKind_WiFi, Radios::RadioState_Off);
     wchar_t name[] = L"Wi-Fi";
-    RadioDevice original(name, kGenerousLimit);
+    // Made from the name alone, as the Wi-Fi code makes it.
+    RadioDevice original(name);
     RadioDevice copy(original);
     RadioDevice assigned(L"nothing", kGenerousLimit);
     assigned = original;

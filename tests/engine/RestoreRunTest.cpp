@@ -161,7 +161,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
              run.SetAutoMappingUpdate(CountingUpdate(updates));
          },
          false,
-         {"start", "begin:Hosts", "end:Hosts=1", "begin:", "end:=1", "begin:Domain", "end:Domain=2", "finish:ok"},
+         {"start", "begin:Hosts", "end:Hosts=1", "begin:Network Interface", "end:Network Interface=1", "begin:Domain", "end:Domain=2", "finish:ok"},
          nullptr},
         {"a failing item does not stop the run",
          [](CProcessorThread& run, int& updates) {
@@ -180,7 +180,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
              run.SetAutoMappingUpdate(CountingUpdate(updates));
          },
          false,
-         {"start", "begin:", "end:=0", "begin:Desktop", "end:Desktop=1", "finish:ok"},
+         {"start", "begin:Network Interface", "end:Network Interface=0", "begin:Desktop", "end:Desktop=1", "finish:ok"},
          nullptr},
         {"agent.xml update failed: the run stops after the network item",
          [](CProcessorThread& run, int& updates) {
@@ -192,7 +192,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
              });
          },
          false,
-         {"start", "begin:", "end:=1", "finish:stopped"},
+         {"start", "begin:Network Interface", "end:Network Interface=1", "finish:stopped"},
          "CProcessorThread::MainThreadProc: UpdateAutoMapping() failed. [DOMDocument::Load"},
         {"agent.xml update failed with a foreign error",
          [](CProcessorThread& run, int& updates) {
@@ -204,7 +204,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
              });
          },
          false,
-         {"start", "begin:", "end:=1", "finish:stopped"},
+         {"start", "begin:Network Interface", "end:Network Interface=1", "finish:stopped"},
          "CProcessorThread::MainThreadProc: Exception occured."},
         {"an item's COM error stops the run",
          [](CProcessorThread& run, int&) {
@@ -244,7 +244,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
             run.Start(&observer, false, nullptr);
         }
         EXPECT_EQ(observer.events, c.expected);
-        const bool networkDone = std::find(c.expected.begin(), c.expected.end(), "end:=1") != c.expected.end();
+        const bool networkDone = std::find(c.expected.begin(), c.expected.end(), "end:Network Interface=1") != c.expected.end();
         EXPECT_EQ(updates, networkDone ? 1 : 0) << "agent.xml is updated after a successful network item only";
         if (c.logged != nullptr) {
             EXPECT_TRUE(log.Contains(c.logged)) << log.Text();

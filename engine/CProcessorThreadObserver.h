@@ -7,15 +7,19 @@ namespace velostra::ui::processor {
 
 // Hands every step of a run to the restore dialog as a window message sent
 // synchronously, so the run waits until the dialog has handled it and the
-// adapter and its report are never used by both threads at once.
+// adapter and its report are never used by both threads at once. The numbers
+// are above WM_APP: WM_USER-based ones collide with the dialog manager's own
+// (DM_SETDEFID, DM_REPOSITION).
 class CProcessorThreadObserver : public IProcessThreadObserver {
 public:
-    static constexpr UINT WM_PROCESSOR_START = WM_USER + 1;
-    static constexpr UINT WM_PROCESSOR_WORKER_START = WM_USER + 2;
-    // lParam: address of the WorkerResult, valid only during the call.
-    static constexpr UINT WM_PROCESSOR_WORKER_END = WM_USER + 3;
+    static constexpr UINT WM_PROCESSOR_START = WM_APP + 1;
+    // wParam: the WorkerAdapter*.
+    static constexpr UINT WM_PROCESSOR_WORKER_START = WM_APP + 2;
+    // wParam: the WorkerAdapter*; lParam: address of its WorkerResult, valid
+    // only during the call.
+    static constexpr UINT WM_PROCESSOR_WORKER_END = WM_APP + 3;
     // lParam: 1 when the run succeeded, else 0.
-    static constexpr UINT WM_PROCESSOR_FINISH = WM_USER + 4;
+    static constexpr UINT WM_PROCESSOR_FINISH = WM_APP + 4;
 
     void OnStart() override;
     void OnFinish(bool succeeded) override;

@@ -33,13 +33,13 @@ CProcessorDlg::CProcessorDlg(RestoreRun& run, SystemReboot& reboot)
         taskbar_.Reset();
     }
 
-    RouteMessage(RestoreDialogObserver::WM_RUN_START, [this](WPARAM, LPARAM) { return OnRunStart(); });
-    RouteMessage(RestoreDialogObserver::WM_RUN_WORKER_START,
+    RouteMessage(CProcessorThreadObserver::WM_PROCESSOR_START, [this](WPARAM, LPARAM) { return OnRunStart(); });
+    RouteMessage(CProcessorThreadObserver::WM_PROCESSOR_WORKER_START,
                  [this](WPARAM w, LPARAM) { return OnWorkerStart(reinterpret_cast<WorkerAdapter*>(w)); });
-    RouteMessage(RestoreDialogObserver::WM_RUN_WORKER_END, [this](WPARAM w, LPARAM l) {
+    RouteMessage(CProcessorThreadObserver::WM_PROCESSOR_WORKER_END, [this](WPARAM w, LPARAM l) {
         return OnWorkerEnd(reinterpret_cast<WorkerAdapter*>(w), *reinterpret_cast<const WorkerResult*>(l));
     });
-    RouteMessage(RestoreDialogObserver::WM_RUN_FINISH, [this](WPARAM, LPARAM l) { return OnRunFinish(l != 0); });
+    RouteMessage(CProcessorThreadObserver::WM_PROCESSOR_FINISH, [this](WPARAM, LPARAM l) { return OnRunFinish(l != 0); });
     RouteMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         detail_.Destroy();
         return LRESULT{0};

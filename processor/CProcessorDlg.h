@@ -12,7 +12,7 @@
 #include "processor/CDetailExplore.h"
 #include "processor/CWorkerListBox.h"
 #include "processor/RestoreDialogModel.h"
-#include "processor/RestoreDialogObserver.h"
+#include "engine/CProcessorThreadObserver.h"
 #include "processor/RestoreRun.h"
 #include "processor/SystemReboot.h"
 
@@ -56,7 +56,7 @@ private:
     RestoreRun& run_;
     SystemReboot& reboot_;
     RestoreDialogModel model_;
-    RestoreDialogObserver observer_;
+    CProcessorThreadObserver observer_;
     CWorkerListBox list_;
     CAutoQuitButton closeButton_;
     CBitmapStatic noticePicture_;

@@ -476,10 +476,10 @@ TEST(RestoreRunAsync, DialogObserverSendsEachStepToTheWindow) {
     WNDCLASSW windowClass{};
     windowClass.lpszClassName = L"VelostraRestoreRunTestWindow";
     windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message >= WM_USER + 1 && message <= WM_USER + 4) {
-            LPARAM value = message == WM_USER + 3 ? *reinterpret_cast<WorkerResult*>(lParam) : lParam;
+        if (message >= WM_APP + 1 && message <= WM_APP + 4) {
+            LPARAM value = message == WM_APP + 3 ? *reinterpret_cast<WorkerResult*>(lParam) : lParam;
             seen.push_back({message, wParam, value, ::InSendMessage() != FALSE});
-            if (message == WM_USER + 4) {
+            if (message == WM_APP + 4) {
                 ::PostQuitMessage(0);
             }
             return 0;
@@ -506,12 +506,12 @@ TEST(RestoreRunAsync, DialogObserverSendsEachStepToTheWindow) {
     }
     ::DestroyWindow(window);
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_USER + 1));
-    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_USER + 2));
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_APP + 1));
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_APP + 2));
     EXPECT_EQ(seen[1].wParam, reinterpret_cast<WPARAM>(item));
-    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_USER + 3));
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_APP + 3));
     EXPECT_EQ(seen[2].value, 2);
-    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_USER + 4));
+    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_APP + 4));
     EXPECT_EQ(seen[3].value, 1);
     for (const Seen& s : seen) {
         EXPECT_TRUE(s.sentFromRun);

@@ -1,4 +1,5 @@
 // VelostraConsole.exe: restores one saved configuration from a console.
+#include <winsock2.h>
 #include <windows.h>
 #include <comdef.h>
 #include <shlwapi.h>

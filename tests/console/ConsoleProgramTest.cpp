@@ -98,11 +98,19 @@ protected:
     }
 
     static RunResult Run(const std::wstring& arguments, const std::wstring& currentDirectory = L"") {
-        const std::wstring outPath = root + L"\\stdout.txt";
-        const std::wstring errPath = root + L"\\stderr.txt";
+        // Fresh files for every run: a program the restore started may still
+        // hold the previous run's handles.
+        static int run = 0;
+        ++run;
+        const std::wstring outPath = root + L"\\stdout" + std::to_wstring(run) + L".txt";
+        const std::wstring errPath = root + L"\\stderr" + std::to_wstring(run) + L".txt";
         SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-        HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+        HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, out);
+        EXPECT_NE(INVALID_HANDLE_VALUE, err);
         STARTUPINFOW startup{sizeof(startup)};
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);

@@ -115,7 +115,7 @@ private:
 
 // One object answers as the interface manager, the interface and its
 // connection; it lives as long as the call that asked for it.
-class MbnAnswer : public IMbnInterfaceManager, public IMbnInterface, public IMbnConnection {
+class MbnAnswer final : public IMbnInterfaceManager, public IMbnInterface, public IMbnConnection {
 public:
     explicit MbnAnswer(const std::map<std::wstring, std::wstring>& profiles) : profiles_(profiles) {}
 

@@ -134,28 +134,36 @@ void CProcessorApp::RestoreConfiguration(const std::wstring& path, UsageStatisti
     }
 
     ProcessorThreadRun run(std::move(thread));
-    int result = RestoreExit_StartupFailed;
-    {
-        CProcessorDlg dialog(run);
-        const INT_PTR shown = dialog.DoModal();
-        if (dialog.HasStartupError()) {
-            ErrorLog::WriteMessage(
-                FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", dialog.GetStartupError().c_str()));
-            ShowError(IDS_UNEXPECTED_ERROR);
-        } else if (shown == -1) {
-            ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: DialogBoxParam() failed. [lastError:%d]",
-                                                static_cast<int>(::GetLastError())));
-            ShowError(IDS_UNEXPECTED_ERROR);
-        }
-        result = dialog.GetResultCode();
-        // The dialog ended only after the run reported its end; its thread
-        // now just lets the mutex go.
-        if (!run.Join(RunJoinTimeout)) {
-            ErrorLog::WriteMessage(L"CProcessorApp::InitInstance: the restore thread did not end in time.");
-        }
+    if (!ShowRestoreDialog(run)) {
+        // A restore that never started is a start-up failure: no report.
+        return;
     }
-    exitCode = result;
     statistics.Send();
+}
+
+bool CProcessorApp::ShowRestoreDialog(ProcessorThreadRun& run) {
+    CProcessorDlg dialog(run);
+    const INT_PTR shown = dialog.DoModal();
+    const DWORD modalError = ::GetLastError();
+    // The dialog ended only after the run reported its end; its thread now
+    // just lets the mutex go.
+    if (!run.Join(RunJoinTimeout)) {
+        ErrorLog::WriteMessage(L"CProcessorApp::InitInstance: the restore thread did not end in time.");
+    }
+    exitCode = dialog.GetResultCode();
+    if (dialog.HasStartupError()) {
+        ErrorLog::WriteMessage(
+            FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", dialog.GetStartupError().c_str()));
+        ShowError(IDS_UNEXPECTED_ERROR);
+        return false;
+    }
+    if (shown == -1) {
+        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: DialogBoxParam() failed. [lastError:%d]",
+                                            static_cast<int>(modalError)));
+        ShowError(IDS_UNEXPECTED_ERROR);
+        return false;
+    }
+    return true;
 }
 
 void CProcessorApp::ShowError(UINT textId) const { ShowErrorText(LoadResourceString(textId)); }

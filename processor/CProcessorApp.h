@@ -5,6 +5,7 @@
 
 namespace velostra::ui::processor {
 
+class ProcessorThreadRun;
 class UsageStatistics;
 
 // The restore program: start-up (COM, COM security, satellite texts, command
@@ -28,6 +29,9 @@ private:
     int ExitInstance();
     void LoadSatelliteResources();
     void RestoreConfiguration(const std::wstring& path, UsageStatistics& statistics);
+    // Runs the restore dialog and takes its result as the exit code; false
+    // when the dialog could not start the restore.
+    bool ShowRestoreDialog(ProcessorThreadRun& run);
     void ShowError(UINT textId) const;
     void ShowErrorText(const std::wstring& text) const;
 

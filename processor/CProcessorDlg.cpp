@@ -50,6 +50,9 @@ CProcessorDlg::CProcessorDlg(RestoreRun& run, SystemReboot& reboot)
         }
     });
     RouteCommand(IDCANCEL, [this](WORD) { OnCancel(); });
+    // Enter arrives as IDOK, which would end the dialog at once: it must wait
+    // for the run's end like Close does.
+    RouteCommand(IDOK, [this](WORD) { OnCancel(); });
     RouteCommand(IDC_REBOOT, [this](WORD) { OnReboot(); });
     RouteCommand(IDC_HELP_BUTTON, [this](WORD) { OnHelp(); });
 }
@@ -63,15 +66,16 @@ bool CProcessorDlg::OnInitDialog() {
     try {
         InitControls();
         detail_.ShowDetail();
+        observer_.hwnd = GetHandle();
+        // Inside the guard: an error must not unwind through the dialog
+        // manager, and a run that never started will never report an end.
+        run_.Start(observer_, GetHandle());
     } catch (const Exception& e) {
-        // Nothing has started yet: the start-up reports it and ends.
+        // No run is under way: the start-up reports it and ends.
         startupFailed_ = true;
         startupError_ = e.GetMessageText();
         EndDialog(IDABORT);
-        return true;
     }
-    observer_.hwnd = GetHandle();
-    run_.Start(observer_, GetHandle());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScriptedAdapter.h"
+#include "foundation/Exception.h"
 #include "processor/CProcessorDlg.h"
 #include "processor/ProcessorResources.h"
 
@@ -111,8 +112,10 @@ TEST(ProcessorDialog, RefusesToCloseWhileRunningAndClosesByCountdownAfterSuccess
     RecordingReboot reboot;
     ScriptedRun run({1, 1}, [](ScriptedRun& self, IProcessThreadObserver& observer, HWND dialog) {
         observer.OnStart();
-        // Escape, Close and the system menu all arrive as cancel commands.
+        // Escape, Close and the system menu all arrive as cancel commands;
+        // Enter arrives as IDOK.
         ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        ::SendMessageW(dialog, WM_COMMAND, IDOK, 0);
         ::SendMessageW(dialog, WM_CLOSE, 0, 0);
         self.notes.push_back(ItemText(dialog, IDC_SUBTITLE));
         self.notes.push_back(Enabled(dialog, IDCANCEL) ? L"close enabled" : L"close disabled");
@@ -213,6 +216,23 @@ TEST(ProcessorDialog, ASelectionStopsTheCountdown) {
     const DialogRun outcome = RunDialog(run, reboot, 100);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(run.notes, (std::vector<std::wstring>{L"open"}));
+}
+
+TEST(ProcessorDialog, ARunThatCannotStartEndsTheDialogAsAStartupError) {
+    class UnstartableRun : public ScriptedRun {
+    public:
+        UnstartableRun() : ScriptedRun({1}, [](ScriptedRun&, IProcessThreadObserver&, HWND) {}) {}
+        void Start(IProcessThreadObserver&, HWND) override {
+            throw RuntimeException(L"UnstartableRun::Start", L"_beginthreadex", ERROR_NOT_ENOUGH_MEMORY);
+        }
+    };
+    UnstartableRun run;
+    RecordingReboot reboot;
+    CProcessorDlg dialog(run, reboot);
+    EXPECT_EQ(dialog.DoModal(), IDABORT);
+    EXPECT_TRUE(dialog.HasStartupError());
+    EXPECT_NE(dialog.GetStartupError().find(L"_beginthreadex"), std::wstring::npos) << dialog.GetStartupError();
+    EXPECT_EQ(dialog.GetResultCode(), -1);
 }
 
 }  // namespace

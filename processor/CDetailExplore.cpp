@@ -9,6 +9,18 @@
 
 namespace velostra::ui::processor {
 
+namespace {
+
+// The icon's address stands in a single-quoted attribute and holds the
+// program's folder, which may contain an apostrophe or an ampersand: as
+// entities they reach the browser as the same address and cannot end the
+// attribute.
+std::wstring AttributeText(const std::wstring& text) {
+    return ReplaceAll(CDetailExplore::EscapeHtml(text), L"'", L"&#39;");
+}
+
+}  // namespace
+
 CDetailExplore::CDetailExplore() = default;
 
 CDetailExplore::~CDetailExplore() { Destroy(); }
@@ -126,7 +138,8 @@ std::wstring CDetailExplore::BuildReportHtml(const WorkerAdapter& adapter) {
 
 std::wstring CDetailExplore::BuildReportHtml(const std::wstring& iconUrl, const WorkerReportDocument& report) {
     const DOMElement root = report.GetDocumentElement();
-    std::wstring html = FormatPrintf(L"<div class='title'><img src='%s' class='icon' />%s</div>", iconUrl.c_str(),
+    std::wstring html = FormatPrintf(L"<div class='title'><img src='%s' class='icon' />%s</div>",
+                                     AttributeText(iconUrl).c_str(),
                                      EscapeHtml(root.GetAttribute(L"name")).c_str());
     html += BuildElementHtml(root, std::wstring());
     return html;

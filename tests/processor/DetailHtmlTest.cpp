@@ -77,6 +77,15 @@ TEST(DetailHtml, ValuesAreTextWithLineBreaks) {
     EXPECT_EQ(html.find(L"<script"), std::wstring::npos);
 }
 
+TEST(DetailHtml, AnApostropheInTheProgramFolderCannotEndTheIconAddress) {
+    WorkerReportDocument report(L"Desktop", L"");
+    const std::wstring html =
+        CDetailExplore::BuildReportHtml(L"res://C:\\O'Neil & Co\\Velostra.exe/HTMLImage/14085", report);
+    EXPECT_NE(html.find(L"<img src='res://C:\\O&#39;Neil &amp; Co\\Velostra.exe/HTMLImage/14085' class='icon' />"),
+              std::wstring::npos)
+        << html;
+}
+
 TEST(DetailHtml, EscapingLooksAtEachCharacterOnce) {
     EXPECT_EQ(CDetailExplore::EscapeHtml(L"&amp;<>\"x'"), L"&amp;amp;&lt;&gt;&quot;x'");
     EXPECT_EQ(CDetailExplore::EscapeHtml(L"a\nb"), L"a\nb");

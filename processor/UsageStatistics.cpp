@@ -43,11 +43,7 @@ struct CryptHashTraits {
     static void close(pointer h) noexcept { ::CryptDestroyHash(h); }
 };
 // Strings that WinHttpGetIEProxyConfigForCurrentUser hands out.
-struct GlobalStringTraits {
-    using pointer = LPWSTR;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::GlobalFree(h); }
-};
+using GlobalStringTraits = NullHandleTraits<LPWSTR, &::GlobalFree>;
 
 VARIANT Text(const std::wstring& text) {
     VARIANT value;

@@ -8,37 +8,17 @@ namespace velostra::ui {
 // Owners for the GDI and user objects the window layer creates, on the one
 // handle template of the foundation.
 
-struct GdiObjectTraits {
-    using pointer = HGDIOBJ;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::DeleteObject(h); }
-};
+// The screen's device context is given back, not deleted; ReleaseDC wants
+// the window it came from (none), so it needs a one-argument wrapper.
+inline int ReleaseScreenDc(HDC dc) noexcept { return ::ReleaseDC(nullptr, dc); }
 
+using UniqueGdiObject = UniqueHandle<NullHandleTraits<HGDIOBJ, &::DeleteObject>>;
 // Memory device contexts (CreateCompatibleDC).
-struct MemoryDcTraits {
-    using pointer = HDC;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::DeleteDC(h); }
-};
-
+using UniqueMemoryDc = UniqueHandle<NullHandleTraits<HDC, &::DeleteDC>>;
 // The screen's device context (GetDC of no window).
-struct ScreenDcTraits {
-    using pointer = HDC;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::ReleaseDC(nullptr, h); }
-};
-
+using UniqueScreenDc = UniqueHandle<NullHandleTraits<HDC, &ReleaseScreenDc>>;
 // Icons from LoadImageW without LR_SHARED.
-struct IconTraits {
-    using pointer = HICON;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ::DestroyIcon(h); }
-};
-
-using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
-using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;
-using UniqueIcon = UniqueHandle<IconTraits>;
+using UniqueIcon = UniqueHandle<NullHandleTraits<HICON, &::DestroyIcon>>;
 
 // Selects an object into a device context for a scope and puts the previous
 // one back.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/CProcessorConsole.h"
+#include "console/ConfigurationFolder.h"
 #include "console/ConsoleExitCode.h"
 #include "console/ConsoleOutput.h"
 #include "console/ConsoleStrings.h"
@@ -28,33 +29,6 @@ void LoadSatelliteResources() {
     if (HMODULE satellite = LoadLibraryW(path.c_str())) {
         SetResourceModule(satellite);
     }
-}
-
-// The configuration's folder with a trailing backslash; the current
-// directory for a bare file name. Built in a string, so a long path cannot
-// overrun anything.
-std::wstring ConfigurationFolder(const std::wstring& path) {
-    const size_t separator = path.find_last_of(L"\\/");
-    std::wstring folder;
-    if (separator != std::wstring::npos) {
-        folder = path.substr(0, separator);
-        // "C:\config.xml" keeps its root.
-        if (folder.size() == 2 && folder[1] == L':') {
-            folder += L'\\';
-        }
-    } else if (path.size() >= 2 && path[1] == L':') {
-        folder = path.substr(0, 2);
-    }
-    if (folder.empty()) {
-        const DWORD size = GetCurrentDirectoryW(0, nullptr);
-        folder.resize(size);
-        const DWORD length = GetCurrentDirectoryW(size, folder.data());
-        folder.resize(length < size ? length : 0);
-    }
-    if (folder.empty() || (folder.back() != L'\\' && folder.back() != L'/')) {
-        folder += L'\\';
-    }
-    return folder;
 }
 
 int Restore(int argc, wchar_t** argv) {

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
-#include "RunLogTail.h"
+#include "ErrorLogTail.h"
 #include "core/network/Interface.h"
 #include "core/network/NetworkInterfaceWorker.h"
 #include "engine/ConnectivityWaitEntry.h"
@@ -25,6 +25,7 @@
 #include "engine/SystemConnectivityService.h"
 #include "foundation/ComApartmentGuard.h"
 #include "foundation/Exception.h"
+#include "foundation/StringUtil.h"
 #include "foundation/UniqueHandle.h"
 
 namespace velostra {
@@ -268,14 +269,14 @@ TEST_F(ConnectivityWait, EndsAsTheNetworkAnswers) {
                 list->Fire(id, V4Internet);
             });
         }
-        test::RunLogTail log;
+        test::ErrorLogTail log;
         adapter->WaitForConnect({lan.get()});
         if (network.joinable()) {
             network.join();
         }
-        EXPECT_EQ(log.Contains("Connectivity Check Timeout"), c.timesOut) << log.Text();
+        EXPECT_EQ(log.Contains(L"Connectivity Check Timeout"), c.timesOut) << log.NewText();
         if (c.logged != nullptr) {
-            EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+            EXPECT_TRUE(log.Contains(ToWideString(c.logged))) << log.NewText();
         }
         list_->sink.Reset();
     }
@@ -306,11 +307,11 @@ TEST_F(ConnectivityWait, WaitsForEveryAdapterNotJustTheFirst) {
     list_->connectivity[ConnectionId(3)] = V4Internet;
     list_->connectivity[ConnectionId(4)] = V4Subnet;
     auto adapter = MakeAdapter(300);
-    test::RunLogTail log;
+    test::ErrorLogTail log;
 
     adapter->WaitForConnect({first.get(), second.get()});
 
-    EXPECT_TRUE(log.Contains("Connectivity Check Timeout (300 msec)")) << log.Text();
+    EXPECT_TRUE(log.Contains(L"Connectivity Check Timeout (300 msec)")) << log.NewText();
 }
 
 TEST_F(ConnectivityWait, NothingToWaitForStartsNoWatcher) {
@@ -350,7 +351,7 @@ TEST(ConnectivityWaitSystem, TimesOutAfterFifteenSecondsWithoutEvents) {
     chosen->GetIPv4()->connectivity = (current & V4Internet) ? L"LOCALNET" : L"INTERNET";
     NetworkInterfaceWorkerAdapter adapter(&worker);
     ASSERT_EQ(adapter.GetConnectivityTimeout(), 15000u);
-    test::RunLogTail log;
+    test::ErrorLogTail log;
     const auto started = std::chrono::steady_clock::now();
 
     adapter.WaitForConnect({chosen.get()});
@@ -358,7 +359,7 @@ TEST(ConnectivityWaitSystem, TimesOutAfterFifteenSecondsWithoutEvents) {
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(14500));
     EXPECT_LT(waited, std::chrono::milliseconds(25000));
-    EXPECT_TRUE(log.Contains("Connectivity Check Timeout (15000 msec)")) << log.Text();
+    EXPECT_TRUE(log.Contains(L"Connectivity Check Timeout (15000 msec)")) << log.NewText();
 }
 
 }  // namespace

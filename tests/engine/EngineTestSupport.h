@@ -10,6 +10,7 @@
 #include "engine/WorkerAdapter.h"
 #include "foundation/ComApartmentGuard.h"
 #include "foundation/DOMElement.h"
+#include "ErrorLogTail.h"
 
 namespace velostra::test {
 
@@ -20,19 +21,6 @@ std::wstring CanonicalXml(const DOMElement& element);
 // The same for a document given as text; "&#10;" in an attribute value
 // stands for a line feed.
 std::wstring CanonicalXml(const std::wstring& xmlText);
-
-// The entries the process's error log received since construction: each
-// entry's text after the timestamp line's ": ".
-class ErrorLogTail {
-public:
-    ErrorLogTail();
-    std::vector<std::wstring> Entries() const;
-    std::wstring Text() const;
-
-private:
-    std::wstring path_;
-    unsigned long long start_;
-};
 
 // An item whose capture and restore run the given code, for the base's rules.
 class ScriptedAdapter : public ui::WorkerAdapter {

@@ -165,7 +165,7 @@ TEST_F(ShellUser, ADocumentOpensWithItsProgramAsTheShellUser) {
     RegDeleteKeyW(HKEY_CLASSES_ROOT, L".velostratest");
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"VelostraTest.Document");
     RegDeleteKeyW(HKEY_CLASSES_ROOT, L"VelostraTest.Document");
-    EXPECT_EQ(1, result) << log.Text();
+    EXPECT_EQ(1, result) << log.NewText();
     EXPECT_EQ("mark=1", ProbeAnswer(document + L".answer"));
 }
 
@@ -183,7 +183,7 @@ TEST_F(ShellUser, AnAddressOpensWithItsSchemesProgramAsTheShellUser) {
     const ui::WorkerResult result = adapter.SetSystemConfiguration();
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"velostratest");
     RegDeleteKeyW(HKEY_CLASSES_ROOT, L"velostratest");
-    EXPECT_EQ(1, result) << log.Text();
+    EXPECT_EQ(1, result) << log.NewText();
     EXPECT_EQ("mark=1", ProbeAnswer(folder + L"\\answer.txt"));
 }
 
@@ -205,7 +205,7 @@ TEST_F(ShellUser, AShortcutStartsItsTargetWithItsArgumentsAsTheShellUser) {
     worker.Append(core::CommandLine(shortcut, L"\"" + folder + L"\\answer.txt\""));
     ui::ExecutionWorkerAdapter adapter(&worker);
     ErrorLogTail log;
-    EXPECT_EQ(1, adapter.SetSystemConfiguration()) << log.Text();
+    EXPECT_EQ(1, adapter.SetSystemConfiguration()) << log.NewText();
     EXPECT_EQ("mark=1", ProbeAnswer(folder + L"\\answer.txt"));
 }
 

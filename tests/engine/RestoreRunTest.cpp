@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RunLogTail.h"
+#include "ErrorLogTail.h"
 #include "TestPaths.h"
 #include "engine/CProcessorThread.h"
 #include "engine/CProcessorThreadObserver.h"
@@ -236,7 +236,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
         int updates = 0;
         RecordingObserver observer;
         observer.throwAtEnd = c.observerThrowsAtEnd;
-        test::RunLogTail log;
+        test::ErrorLogTail log;
         {
             CProcessorThread run(test::ScratchDir(L"run-table") + L"\\");
             run.SetMutexName(name);
@@ -247,7 +247,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
         const bool networkDone = std::find(c.expected.begin(), c.expected.end(), "end:Network Interface=1") != c.expected.end();
         EXPECT_EQ(updates, networkDone ? 1 : 0) << "agent.xml is updated after a successful network item only";
         if (c.logged != nullptr) {
-            EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+            EXPECT_TRUE(log.Contains(ToWideString(c.logged))) << log.NewText();
         }
         EXPECT_TRUE(MutexIsFree(name));
     }
@@ -342,7 +342,7 @@ TEST_F(RestoreRunMutex, AnotherRestoreHoldingItStopsTheRunAfterTheLimit) {
     MutexHolder holder(name, L"release");
     ASSERT_TRUE(holder.Holding());
     RecordingObserver observer;
-    test::RunLogTail log;
+    test::ErrorLogTail log;
     {
         CProcessorThread run(test::ScratchDir(L"run-held") + L"\\");
         run.SetMutexName(name);
@@ -351,8 +351,8 @@ TEST_F(RestoreRunMutex, AnotherRestoreHoldingItStopsTheRunAfterTheLimit) {
         run.Start(&observer, false, nullptr);
     }
     EXPECT_EQ(observer.events, (Events{"start", "finish:stopped"}));
-    EXPECT_TRUE(log.Contains("CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:258]"))
-        << log.Text();
+    EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:258]"))
+        << log.NewText();
 }
 
 TEST_F(RestoreRunMutex, ARunThatWaitsRunsFullyOnceTheOtherEnds) {
@@ -385,7 +385,7 @@ TEST_F(RestoreRunMutex, AnAbandonedMutexStopsOneRunAndFreesTheNext) {
     MutexHolder holder(name, L"abandon");
     ASSERT_TRUE(holder.Holding());
     ASSERT_TRUE(holder.Ended());
-    test::RunLogTail log;
+    test::ErrorLogTail log;
     RecordingObserver first;
     RecordingObserver second;
     for (RecordingObserver* observer : {&first, &second}) {
@@ -396,8 +396,8 @@ TEST_F(RestoreRunMutex, AnAbandonedMutexStopsOneRunAndFreesTheNext) {
         run.Start(observer, false, nullptr);
     }
     EXPECT_EQ(first.events, (Events{"start", "finish:stopped"}));
-    EXPECT_TRUE(log.Contains("CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
-        << log.Text();
+    EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
+        << log.NewText();
     EXPECT_EQ(second.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
 }
 

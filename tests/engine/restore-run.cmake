@@ -9,8 +9,7 @@ set(restore_run_test_rc ${CMAKE_CURRENT_LIST_DIR}/RestoreRunTest.rc)
 set_source_files_properties(${restore_run_test_rc} PROPERTIES COMPILE_OPTIONS "--codepage=65001")
 
 velostra_add_gtest(engine_restore_run_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RunLogTail.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/ConnectivityWaitTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectivityWaitTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/RestoreRunTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceItemTest.cpp
           ${restore_run_test_rc}

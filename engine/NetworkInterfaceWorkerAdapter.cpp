@@ -301,6 +301,12 @@ void NetworkInterfaceWorkerAdapter::WaitForConnect(const std::vector<core::Inter
     if (entries.empty() || entries.size() > MAXIMUM_WAIT_OBJECTS) {
         return;
     }
+    // Everything that can throw comes before the watcher starts: once it
+    // runs, only the stop and the join below may end this function.
+    std::vector<HANDLE> events;
+    for (const std::shared_ptr<ConnectivityWaitEntry>& entry : entries) {
+        events.push_back(entry->event.get());
+    }
     UniqueKernelHandle stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent) {
         throw RuntimeException(kWaitForConnect, L"CreateEvent", ::GetLastError());
@@ -316,10 +322,6 @@ void NetworkInterfaceWorkerAdapter::WaitForConnect(const std::vector<core::Inter
     }
     start.release();  // the thread owns it now
 
-    std::vector<HANDLE> events;
-    for (const std::shared_ptr<ConnectivityWaitEntry>& entry : entries) {
-        events.push_back(entry->event.get());
-    }
     const DWORD waited =
         ::WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), TRUE, connectivityTimeout);
     if (waited == WAIT_TIMEOUT) {

@@ -186,6 +186,17 @@ void TextFile::CreateDirectories() {
     }
 }
 
+std::wstring TextFile::ReadIfExists(const std::wstring& path) {
+    TextFile file(path);
+    if (!file.Exists()) {
+        return std::wstring();
+    }
+    file.Open(ModeRead, DispositionMustExist);
+    std::wstring text = file.ReadToEnd();
+    file.Close();
+    return text;
+}
+
 std::wstring TextFile::ReadToEnd() {
     std::wstring text;
     if (stream_ == nullptr) {

@@ -35,6 +35,9 @@ public:
     void CreateDirectories();
 
     std::wstring ReadToEnd();
+    // The whole text of the file at path, in the user's ANSI code page; a file
+    // that is not there reads as the empty text.
+    static std::wstring ReadIfExists(const std::wstring& path);
     // Up to the next line feed (dropped) or the end.
     std::wstring ReadLine();
     bool HasMoreData();

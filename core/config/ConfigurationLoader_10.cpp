@@ -20,23 +20,6 @@ namespace velostra::core {
 
 using namespace ConfigElements;
 
-namespace {
-
-// A file of the 1.0 hosts folder, in the user's ANSI code page; a file that
-// is not there reads as the empty text.
-std::wstring ReadOptionalTextFile(const std::wstring& path) {
-    TextFile file(path);
-    if (!file.Exists()) {
-        return std::wstring();
-    }
-    file.Open(TextFile::ModeRead, TextFile::DispositionMustExist);
-    std::wstring text = file.ReadToEnd();
-    file.Close();
-    return text;
-}
-
-}  // namespace
-
 ConfigurationLoader_10::ConfigurationLoader_10(DOMDocument* document, NetworkServices services)
     : document_(document), services_(std::move(services)) {}
 
@@ -53,8 +36,8 @@ std::unique_ptr<NetworkDatabaseWorker> ConfigurationLoader_10::LoadNetworkDataba
     }
     auto worker = std::make_unique<NetworkDatabaseWorker>();
     const std::wstring folder = section.GetAttribute(L"path");
-    worker->SetHosts(ReadOptionalTextFile(folder + L"\\hosts"));
-    worker->SetLmHosts(ReadOptionalTextFile(folder + L"\\lmhosts.sam"));
+    worker->SetHosts(TextFile::ReadIfExists(folder + L"\\hosts"));
+    worker->SetLmHosts(TextFile::ReadIfExists(folder + L"\\lmhosts.sam"));
     return worker;
 }
 

@@ -15,17 +15,6 @@ namespace {
 const wchar_t kHostsName[] = L"hosts";
 const wchar_t kLmHostsName[] = L"lmhosts";
 
-std::wstring ReadFileText(const std::wstring& path) {
-    TextFile file(path);
-    if (!file.Exists()) {
-        return std::wstring();
-    }
-    file.Open(TextFile::ModeRead, TextFile::DispositionMustExist);
-    std::wstring text = file.ReadToEnd();
-    file.Close();
-    return text;
-}
-
 // TextFile replaces the file only once the whole text is stored, so a text
 // the code page cannot hold fails here and leaves the old file in place.
 void WriteFileText(const std::wstring& path, const std::wstring& text) {
@@ -77,8 +66,8 @@ std::wstring NetworkDatabaseWorker::GetNetworkDatabasePath() {
 
 void NetworkDatabaseWorker::GetSystemConfiguration() {
     const std::wstring folder = GetNetworkDatabasePath();
-    hosts = ReadFileText(folder + kHostsName);
-    lmHosts = ReadFileText(folder + kLmHostsName);
+    hosts = TextFile::ReadIfExists(folder + kHostsName);
+    lmHosts = TextFile::ReadIfExists(folder + kLmHostsName);
 }
 
 void NetworkDatabaseWorker::SetSystemConfiguration() {

@@ -83,6 +83,14 @@ TEST(TextFileTest, ReadsLineByLineAndToTheEnd) {
     EXPECT_EQ(empty.ReadToEnd(), L"");
 }
 
+TEST(TextFileTest, ReadIfExistsGivesTheTextOrNothingForAMissingFile) {
+    const std::wstring root = test::ScratchDir(L"fnd-text-optional");
+    WriteBytes(root + L"\\hosts", "127.0.0.1 localhost\r\n");
+    // Text mode turns the line end into a line feed.
+    EXPECT_EQ(TextFile::ReadIfExists(root + L"\\hosts"), L"127.0.0.1 localhost\n");
+    EXPECT_EQ(TextFile::ReadIfExists(root + L"\\absent"), L"");
+}
+
 TEST(TextFileTest, WritesThroughTheUsersCodePage) {
     const std::wstring root = test::ScratchDir(L"fnd-text-ansi");
     const std::wstring text = L"a " + NonAsciiOfCodePage();

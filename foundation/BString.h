@@ -8,6 +8,9 @@
 
 namespace velostra {
 
+// The owner of a raw BSTR (COM server code hands these out and takes them in).
+using UniqueBstr = UniqueHandle<NullHandleTraits<BSTR, &::SysFreeString>>;
+
 // Owns one BSTR: texts handed to and received from COM interfaces.
 class BString {
 public:
@@ -23,7 +26,7 @@ public:
     }
 
 private:
-    UniqueHandle<NullHandleTraits<BSTR, &::SysFreeString>> value_;
+    UniqueBstr value_;
 };
 
 }  // namespace velostra

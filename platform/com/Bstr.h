@@ -4,14 +4,13 @@
 
 #include <string_view>
 
-#include "foundation/UniqueHandle.h"
+#include "foundation/BString.h"
 
 namespace velostra::com {
 
-// BSTRs owned by COM server code: freed with SysFreeString. A null BSTR is a
-// valid empty string, so "no string" and "empty" are the same value here.
-using BstrTraits = NullHandleTraits<BSTR, &::SysFreeString>;
-using UniqueBstr = UniqueHandle<BstrTraits>;
+// A null BSTR is a valid empty string, so "no string" and "empty" are the
+// same value for the owner.
+using velostra::UniqueBstr;
 
 // The characters of a BSTR, embedded NULs included (null gives empty).
 inline std::wstring_view BstrView(BSTR s) noexcept {

@@ -6,9 +6,10 @@
 
 #include "VelostraLibFixture.h"
 #include "platform/com/ComObject.h"
+#include "tests/support/PropertyPageStub.h"
 
 // A property page that does nothing; with IDispatch when the test asks.
-class FakePage : public IPropertyPage, public IDispatch {
+class FakePage : public velostra::test::PropertyPageStub, public IDispatch {
 public:
     explicit FakePage(bool dispatch) : dispatch_(dispatch) {}
 
@@ -18,18 +19,6 @@ public:
         }
         return velostra::com::CastTo<IPropertyPage, IDispatch>(this, iid);
     }
-
-    STDMETHODIMP SetPageSite(IPropertyPageSite*) override { return E_NOTIMPL; }
-    STDMETHODIMP Activate(HWND, LPCRECT, BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP Deactivate() override { return E_NOTIMPL; }
-    STDMETHODIMP GetPageInfo(PROPPAGEINFO*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetObjects(ULONG, IUnknown**) override { return E_NOTIMPL; }
-    STDMETHODIMP Show(UINT) override { return E_NOTIMPL; }
-    STDMETHODIMP Move(LPCRECT) override { return E_NOTIMPL; }
-    STDMETHODIMP IsPageDirty() override { return S_FALSE; }
-    STDMETHODIMP Apply() override { return S_OK; }
-    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 
     STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }

@@ -22,6 +22,7 @@
 #include "platform/com/ComObject.h"
 #include "plugins/support/DictionaryEntries.h"
 #include "pluginlib/VelostraLib.h"
+#include "tests/support/PropertyPageStub.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -30,20 +31,9 @@ const CLSID CLSID_TestPlugin = {0x5B0C8E11, 0x6A3D, 0x4C0E, {0x9F, 0x21, 0x7E, 0
 
 namespace {
 
-class FakePage : public IPropertyPage {
+class FakePage : public velostra::test::PropertyPageStub {
 public:
     void* FindInterface(REFIID iid) noexcept { return velostra::com::CastTo<IPropertyPage>(this, iid); }
-    STDMETHODIMP SetPageSite(IPropertyPageSite*) override { return E_NOTIMPL; }
-    STDMETHODIMP Activate(HWND, LPCRECT, BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP Deactivate() override { return E_NOTIMPL; }
-    STDMETHODIMP GetPageInfo(PROPPAGEINFO*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetObjects(ULONG, IUnknown**) override { return E_NOTIMPL; }
-    STDMETHODIMP Show(UINT) override { return E_NOTIMPL; }
-    STDMETHODIMP Move(LPCRECT) override { return E_NOTIMPL; }
-    STDMETHODIMP IsPageDirty() override { return S_FALSE; }
-    STDMETHODIMP Apply() override { return S_OK; }
-    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 };
 
 std::wstring Text(BSTR text) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,68 @@ TEST_F(MultimediaApiTest, AProfileThatCannotBeReadEndsTheRestoreWithTheMixerClos
         EXPECT_EQ(std::vector<std::wstring>{L"parse error"}, site_->Texts(2)) << profile;
         EXPECT_EQ((std::vector<DWORD>{100, 200}), Master().volume);
     }
+}
+
+}  // namespace
+}  // namespace velostra::test
+
+namespace velostra::test {
+namespace {
+
+// Wine's waveform mixer exists once ALSA has a device: a null one, declared
+// in the Linux home of the test's Wine (which Wine does not pass on as HOME)
+// before this process first touches audio.
+bool EnsureNullAudioDevice() {
+    char home[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VELOSTRA_LINUX_HOME", home, MAX_PATH) == 0 || home[0] != '/') {
+        return false;
+    }
+    std::string path = std::string("Z:") + home + "/.asoundrc";
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::ofstream(path.c_str()) << "pcm.!default { type null }\n";
+    }
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class RealMixerTest : public SoundApiTest {};
+
+// The mixer here keeps its values per process: moving them and restoring the
+// first capture gives that capture again.
+TEST_F(RealMixerTest, ADestinationsVolumeAndMuteRoundTrip) {
+    ASSERT_TRUE(EnsureNullAudioDevice());
+    ASSERT_GT(mixerGetNumDevs(), 0u) << "no mixer here";
+    MultimediaApi api;
+    ASSERT_EQ(S_OK, api.Initialize(object_.Get()));
+    auto capture = [&] {
+        long result = -1;
+        EXPECT_EQ(S_OK, api.GetSystemConfiguration(&result));
+        EXPECT_EQ(1, result);
+        return site_->xml;
+    };
+    const std::wstring original = capture();
+    ASSERT_NE(std::wstring::npos, original.find(L"<Destination name=\"Master Volume\" leftVolume=\"65535\""));
+
+    HMIXER mixer = nullptr;
+    ASSERT_EQ(MMSYSERR_NOERROR, mixerOpen(&mixer, 0, 0, 0, MIXER_OBJECTF_MIXER));
+    MIXERLINEW line = {};
+    line.cbStruct = sizeof(line);
+    ASSERT_EQ(MMSYSERR_NOERROR,
+              mixerGetLineInfoW(reinterpret_cast<HMIXEROBJ>(mixer), &line, MIXER_GETLINEINFOF_DESTINATION | MIXER_OBJECTF_HMIXER));
+    EXPECT_TRUE(api.SetVolume(mixer, line.dwLineID, line.cChannels, 1000, 1000));
+    EXPECT_TRUE(api.SetMute(mixer, line.dwLineID, true));
+    mixerClose(mixer);
+    const std::wstring moved = capture();
+    EXPECT_NE(std::wstring::npos, moved.find(L"leftVolume=\"1000\" rightVolume=\"1000\" mute=\"" + True() + L"\""));
+
+    site_->xml = original;
+    long result = -1;
+    ASSERT_EQ(S_OK, api.SetSystemConfiguration(&result));
+    EXPECT_EQ(1, result);
+    EXPECT_TRUE(site_->Texts(2).empty());
+    EXPECT_EQ(original, capture());
 }
 
 }  // namespace

@@ -10,11 +10,8 @@
 #include "plugins/Tanglemoor.Registry/RegistryReader.h"
 #include "plugins/Tanglemoor.Registry/RegistryValueData.h"
 #include "plugins/support/DictionaryEntries.h"
-#include "plugins/support/ErrorPrompt.h"
 
 using velostra::UniqueRegKey;
-using VelostraCppLib::kPromptError;
-using VelostraCppLib::kPromptInformation;
 using VelostraCppLib::SiteContext;
 
 namespace {
@@ -28,7 +25,7 @@ constexpr wchar_t kCurrentUser[] = L"HKEY_CURRENT_USER\\";
 
 RegistryReader Reader(const SiteContext& context) {
     return RegistryReader(
-        [&context](const wchar_t* key, const std::wstring& detail) { context.PromptText(kPromptError, key, detail); });
+        [&context](const wchar_t* key, const std::wstring& detail) { context.PromptText(PromptPriorityError, key, detail); });
 }
 
 const wchar_t* OpenFailureKey(LSTATUS status) {
@@ -65,12 +62,12 @@ bool DefaultProgramAssociations::CaptureAssociations(const SiteContext& context,
         return true;
     }
     if (status != ERROR_SUCCESS) {
-        context.PromptText(kPromptError, L"__ReadFailed", fullPath);
+        context.PromptText(PromptPriorityError, L"__ReadFailed", fullPath);
         return false;
     }
     if (RegQueryInfoKeyW(root.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr) != ERROR_SUCCESS) {
-        context.PromptText(kPromptError, L"__ReadFailed", fullPath);
+        context.PromptText(PromptPriorityError, L"__ReadFailed", fullPath);
         return false;
     }
     std::vector<std::wstring> names;
@@ -81,7 +78,7 @@ bool DefaultProgramAssociations::CaptureAssociations(const SiteContext& context,
         UniqueRegKey subKey;
         LSTATUS opened = RegOpenKeyExW(root.get(), name.c_str(), 0, KEY_READ, subKey.put());
         if (opened != ERROR_SUCCESS) {
-            context.PromptText(kPromptError, OpenFailureKey(opened), subKeyPath);
+            context.PromptText(PromptPriorityError, OpenFailureKey(opened), subKeyPath);
             continue;
         }
         UniqueRegKey userChoice;
@@ -91,7 +88,7 @@ bool DefaultProgramAssociations::CaptureAssociations(const SiteContext& context,
         }
         const std::wstring userChoicePath = subKeyPath + L"\\" + kUserChoice;
         if (opened != ERROR_SUCCESS) {
-            context.PromptText(kPromptError, OpenFailureKey(opened), userChoicePath);
+            context.PromptText(PromptPriorityError, OpenFailureKey(opened), userChoicePath);
             continue;
         }
         const std::wstring entry = section + L"\\" + name;
@@ -103,7 +100,7 @@ bool DefaultProgramAssociations::CaptureAssociations(const SiteContext& context,
         }
     }
     if (!complete) {
-        context.PromptText(kPromptError, L"__ReadFailed", fullPath + L"\\*");
+        context.PromptText(PromptPriorityError, L"__ReadFailed", fullPath + L"\\*");
     }
     return complete;
 }
@@ -146,7 +143,7 @@ long DefaultProgramAssociations::Restore(const SiteContext& context) {
         const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, root.first, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                                KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
         if (status != ERROR_SUCCESS) {
-            context.PromptText(kPromptError, RegistryReader::MessageKeyFor(status, L"__WriteFailed"), fullPath);
+            context.PromptText(PromptPriorityError, RegistryReader::MessageKeyFor(status, L"__WriteFailed"), fullPath);
             return 0;
         }
         complete = RestoreUserChoices(context, key.get(), fullPath, *root.second) && complete;
@@ -155,7 +152,7 @@ long DefaultProgramAssociations::Restore(const SiteContext& context) {
     if (!complete) {
         return 0;
     }
-    context.Prompt(kPromptInformation, L"OK");
+    context.Prompt(PromptPriorityInformation, L"OK");
     return 1;
 }
 
@@ -163,7 +160,7 @@ bool DefaultProgramAssociations::RestoreUserChoices(const SiteContext& context, 
                                                     const std::wstring& rootPath, const AssociationMap& choices) {
     std::vector<std::wstring> names;
     if (!ReadSubKeyNames(root, names)) {
-        context.PromptText(kPromptError, L"__ReadFailed", L"Enum UserChoice");
+        context.PromptText(PromptPriorityError, L"__ReadFailed", L"Enum UserChoice");
         return false;
     }
     bool result = true;
@@ -171,13 +168,13 @@ bool DefaultProgramAssociations::RestoreUserChoices(const SiteContext& context, 
         UniqueRegKey subKey;
         const LSTATUS opened = RegOpenKeyExW(root, name.c_str(), 0, KEY_ALL_ACCESS, subKey.put());
         if (opened != ERROR_SUCCESS) {
-            context.PromptText(kPromptError, OpenFailureKey(opened), rootPath + L"\\" + name);
+            context.PromptText(PromptPriorityError, OpenFailureKey(opened), rootPath + L"\\" + name);
             result = false;
             continue;
         }
         const LSTATUS cleared = RegDeleteTreeW(subKey.get(), kUserChoice);
         if (cleared != ERROR_SUCCESS && cleared != ERROR_FILE_NOT_FOUND) {
-            context.PromptText(kPromptError, L"__WriteFailed", L"Clear UserChoice");
+            context.PromptText(PromptPriorityError, L"__WriteFailed", L"Clear UserChoice");
             result = false;
             continue;
         }
@@ -188,7 +185,7 @@ bool DefaultProgramAssociations::RestoreUserChoices(const SiteContext& context, 
         UniqueRegKey userChoice;
         if (RegCreateKeyExW(subKey.get(), kUserChoice, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                             userChoice.put(), nullptr) != ERROR_SUCCESS) {
-            context.PromptText(kPromptError, L"__WriteFailed", rootPath + L"\\" + name + L"\\" + kUserChoice);
+            context.PromptText(PromptPriorityError, L"__WriteFailed", rootPath + L"\\" + name + L"\\" + kUserChoice);
             result = false;
             continue;
         }
@@ -198,7 +195,7 @@ bool DefaultProgramAssociations::RestoreUserChoices(const SiteContext& context, 
             if (data.IsMissingMarker() ||
                 RegSetValueExW(userChoice.get(), value.first.c_str(), 0, data.GetType(), data.GetData(),
                                data.GetSize()) != ERROR_SUCCESS) {
-                context.PromptText(kPromptError, L"__WriteFailed", value.first);
+                context.PromptText(PromptPriorityError, L"__WriteFailed", value.first);
                 result = false;
             }
         }

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "foundation/UniqueHandle.h"
-#include "plugins/support/ErrorPrompt.h"
 
-using VelostraCppLib::kPromptError;
-using VelostraCppLib::kPromptInformation;
 using VelostraCppLib::SiteContext;
 
 namespace {
@@ -43,7 +40,7 @@ bool ReadCurrentTheme(std::wstring& path) {
 long DesktopThemeSettings::Capture(const SiteContext& context) {
     std::wstring path;
     if (!ReadCurrentTheme(path)) {
-        context.PromptText(kPromptError, L"__ReadFailed");
+        context.PromptText(PromptPriorityError, L"__ReadFailed");
         return 0;
     }
     context.Put(kEntry, path);
@@ -53,7 +50,7 @@ long DesktopThemeSettings::Capture(const SiteContext& context) {
 long DesktopThemeSettings::Restore(const SiteContext& context) {
     const std::wstring path = context.Get(kEntry);
     if (CompareStringOrdinal(PathFindExtensionW(path.c_str()), -1, L".theme", -1, TRUE) != CSTR_EQUAL) {
-        context.PromptText(kPromptError, L"__InvalidFormat");
+        context.PromptText(PromptPriorityError, L"__InvalidFormat");
         return 0;
     }
     SHELLEXECUTEINFOW execute = {};
@@ -62,15 +59,15 @@ long DesktopThemeSettings::Restore(const SiteContext& context) {
     execute.lpFile = path.c_str();
     execute.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&execute)) {
-        context.PromptText(kPromptError, L"__WriteFailed");
+        context.PromptText(PromptPriorityError, L"__WriteFailed");
         return 0;
     }
     const velostra::UniqueKernelHandle process(execute.hProcess);
     if (reinterpret_cast<INT_PTR>(execute.hInstApp) <= 32 || !process ||
         WaitForSingleObject(process.get(), waitLimit_) != WAIT_OBJECT_0) {
-        context.PromptText(kPromptError, L"__WriteFailed");
+        context.PromptText(PromptPriorityError, L"__WriteFailed");
         return 0;
     }
-    context.Prompt(kPromptInformation, path);
+    context.Prompt(PromptPriorityInformation, path);
     return 1;
 }

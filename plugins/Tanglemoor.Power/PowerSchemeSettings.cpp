@@ -4,12 +4,9 @@
 
 #include <vector>
 
-#include "plugins/support/ErrorPrompt.h"
 #include "plugins/support/FormatDictionaryText.h"
 
 using VelostraCppLib::FormatTemplate;
-using VelostraCppLib::kPromptError;
-using VelostraCppLib::kPromptInformation;
 using VelostraCppLib::SiteContext;
 
 namespace {
@@ -38,7 +35,7 @@ std::wstring PowerSchemeSettings::GetActiveSchemeText(const SiteContext& context
     GUID scheme = {};
     const DWORD error = schemes_.GetActive(scheme);
     if (error != ERROR_SUCCESS) {
-        context.Prompt(kPromptError, FormatTemplate(kCaptureFailed, {static_cast<unsigned long>(error)}));
+        context.Prompt(PromptPriorityError, FormatTemplate(kCaptureFailed, {static_cast<unsigned long>(error)}));
         return std::wstring();
     }
     RPC_WSTR text = nullptr;
@@ -56,17 +53,17 @@ bool PowerSchemeSettings::ApplyScheme(const SiteContext& context, const std::wst
     writable.push_back(L'\0');
     GUID scheme = {};
     if (text.empty() || UuidFromStringW(reinterpret_cast<RPC_WSTR>(writable.data()), &scheme) != RPC_S_OK) {
-        context.Prompt(kPromptError, kNotAScheme);
+        context.Prompt(PromptPriorityError, kNotAScheme);
         return false;
     }
     const DWORD error = schemes_.SetActive(scheme);
     if (error != ERROR_SUCCESS) {
-        context.Prompt(kPromptError, FormatTemplate(kRestoreFailed, {static_cast<unsigned long>(error)}));
+        context.Prompt(PromptPriorityError, FormatTemplate(kRestoreFailed, {static_cast<unsigned long>(error)}));
         return false;
     }
     std::wstring name;
     if (schemes_.ReadFriendlyName(scheme, name) == ERROR_SUCCESS) {
-        context.Prompt(kPromptInformation, name);
+        context.Prompt(PromptPriorityInformation, name);
     }
     return true;
 }

@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "plugins/Tanglemoor.Sound/VolumeText.h"
-#include "plugins/support/ErrorPrompt.h"
 
 using Microsoft::WRL::ComPtr;
-using VelostraCppLib::kPromptError;
-using VelostraCppLib::kPromptInformation;
 using VelostraCppLib::SiteContext;
 
 namespace {
@@ -282,14 +279,14 @@ long CoreAudioApi::Restore() {
     ComPtr<IXMLDOMDocument2> document = sound_xml::CreateDocument();
     ComPtr<IXMLDOMElement> profile = sound_xml::LoadProfile(document.Get(), GetConfigurationXml());
     if (!profile) {
-        context.PromptText(kPromptError, L"ParseError");
+        context.PromptText(PromptPriorityError, L"ParseError");
         return 0;
     }
     ComPtr<IMMDeviceCollection> endpoints = Endpoints();
     UINT count = 0;
     Check(endpoints->GetCount(&count));
     if (count == 0) {
-        context.PromptText(kPromptError, L"NotFoundDevice");
+        context.PromptText(PromptPriorityError, L"NotFoundDevice");
         return 0;
     }
     return ReportingParseErrors([&]() -> long {
@@ -305,7 +302,7 @@ long CoreAudioApi::Restore() {
                 continue;
             }
             const std::wstring name = sound_xml::Required(stored.Get(), L"name");
-            context.Prompt(kPromptInformation, L"[" + name + L"]");
+            context.Prompt(PromptPriorityInformation, L"[" + name + L"]");
             for (const ComPtr<IXMLDOMElement>& child : sound_xml::ChildElements(stored.Get())) {
                 const unsigned long id = sound_xml::ToUnsigned(sound_xml::Required(child.Get(), L"id"));
                 sound_xml::Required(child.Get(), L"name");
@@ -327,14 +324,14 @@ void CoreAudioApi::RestorePart(IXMLDOMElement* endpoint, IXMLDOMElement* stored,
         const unsigned long selection = sound_xml::ToUnsigned(mux);
         ComPtr<IAudioInputSelector> selector = ActivatePart<IAudioInputSelector>(part);
         if (!selector) {
-            context.PromptText(kPromptError, L"UnknownError");
+            context.PromptText(PromptPriorityError, L"UnknownError");
             success = false;
         } else if (ComPtr<IXMLDOMElement> selected = sound_xml::FindChildElement(endpoint, L"id", mux)) {
             const std::wstring selectedName = sound_xml::Required(selected.Get(), L"name");
             if (selector->SetSelection(selection, nullptr) == S_OK) {
-                context.PromptText(kPromptInformation, L"SucceededToSetMux", selectedName);
+                context.PromptText(PromptPriorityInformation, L"SucceededToSetMux", selectedName);
             } else {
-                context.PromptText(kPromptError, L"FailedToSetMux", selectedName);
+                context.PromptText(PromptPriorityError, L"FailedToSetMux", selectedName);
                 success = false;
             }
         }
@@ -344,17 +341,17 @@ void CoreAudioApi::RestorePart(IXMLDOMElement* endpoint, IXMLDOMElement* stored,
         ComPtr<IAudioVolumeLevel> level = ActivatePart<IAudioVolumeLevel>(part);
         UINT channels = 0;
         if (!level || FAILED(level->GetChannelCount(&channels))) {
-            context.PromptText(kPromptError, L"UnknownError");
+            context.PromptText(PromptPriorityError, L"UnknownError");
             success = false;
         } else {
             for (UINT channel = 0; channel < levels.size() && channel < channels; ++channel) {
                 if (FAILED(level->SetLevel(channel, static_cast<float>(levels[channel]), nullptr))) {
-                    context.PromptText(kPromptError, L"FailedToSetVolume", name);
+                    context.PromptText(PromptPriorityError, L"FailedToSetVolume", name);
                     success = false;
                 }
             }
             if (success) {
-                context.PromptText(kPromptInformation, L"SucceededToSetVolume", name);
+                context.PromptText(PromptPriorityInformation, L"SucceededToSetVolume", name);
             }
         }
     }
@@ -362,12 +359,12 @@ void CoreAudioApi::RestorePart(IXMLDOMElement* endpoint, IXMLDOMElement* stored,
         const bool muted = sound_xml::ToBool(sound_xml::Required(stored, L"mute"));
         ComPtr<IAudioMute> mute = ActivatePart<IAudioMute>(part);
         if (!mute) {
-            context.PromptText(kPromptError, L"UnknownError");
+            context.PromptText(PromptPriorityError, L"UnknownError");
             success = false;
         } else if (mute->SetMute(muted ? TRUE : FALSE, nullptr) == S_OK) {
-            context.PromptText(kPromptInformation, L"SucceededToSetMute", name);
+            context.PromptText(PromptPriorityInformation, L"SucceededToSetMute", name);
         } else {
-            context.PromptText(kPromptError, L"FailedToSetMute", name);
+            context.PromptText(PromptPriorityError, L"FailedToSetMute", name);
             success = false;
         }
     }
@@ -388,28 +385,28 @@ void CoreAudioApi::RestoreEndpointControls(IMMDevice* device, IXMLDOMElement* st
     if (hasVolumes) {
         UINT channels = 0;
         if (FAILED(volume->GetChannelCount(&channels))) {
-            context.PromptText(kPromptError, L"FailedToSetVolume", name);
+            context.PromptText(PromptPriorityError, L"FailedToSetVolume", name);
             success = false;
         } else {
             for (UINT channel = 0; channel < levels.size() && channel < channels; ++channel) {
                 const HRESULT hr =
                     volume->SetChannelVolumeLevel(channel, static_cast<float>(levels[channel]), nullptr);
                 if (hr != S_OK && hr != S_FALSE) {
-                    context.PromptText(kPromptError, L"FailedToSetVolume", name);
+                    context.PromptText(PromptPriorityError, L"FailedToSetVolume", name);
                     success = false;
                 }
             }
             if (success) {
-                context.PromptText(kPromptInformation, L"SucceededToSetVolume", name);
+                context.PromptText(PromptPriorityInformation, L"SucceededToSetVolume", name);
             }
         }
     }
     if (hasMute) {
         const HRESULT hr = volume->SetMute(muted ? TRUE : FALSE, nullptr);
         if (hr == S_OK || hr == S_FALSE) {
-            context.PromptText(kPromptInformation, L"SucceededToSetMute", name);
+            context.PromptText(PromptPriorityInformation, L"SucceededToSetMute", name);
         } else {
-            context.PromptText(kPromptError, L"FailedToSetMute", name);
+            context.PromptText(PromptPriorityError, L"FailedToSetMute", name);
             success = false;
         }
     }

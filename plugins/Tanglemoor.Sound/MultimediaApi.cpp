@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/support/ErrorPrompt.h"
 
 using Microsoft::WRL::ComPtr;
-using VelostraCppLib::kPromptError;
-using VelostraCppLib::kPromptInformation;
 using VelostraCppLib::SiteContext;
 
 namespace {
@@ -252,17 +249,17 @@ void MultimediaApi::RestoreLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMEle
         const DWORD left = sound_xml::ToUnsigned(sound_xml::Required(stored, L"leftVolume"));
         const DWORD right = sound_xml::ToUnsigned(sound_xml::Required(stored, L"rightVolume"));
         if (SetVolume(mixer, line.dwLineID, line.cChannels, left, right)) {
-            context.PromptText(kPromptInformation, L"SucceededToSetVolume", name);
+            context.PromptText(PromptPriorityInformation, L"SucceededToSetVolume", name);
         } else {
-            context.PromptText(kPromptError, L"FailedToSetVolume", name);
+            context.PromptText(PromptPriorityError, L"FailedToSetVolume", name);
             success = false;
         }
     }
     if (sound_xml::HasAttribute(stored, L"mute")) {
         if (SetMute(mixer, line.dwLineID, sound_xml::ToBool(sound_xml::Required(stored, L"mute")))) {
-            context.PromptText(kPromptInformation, L"SucceededToSetMute", name);
+            context.PromptText(PromptPriorityInformation, L"SucceededToSetMute", name);
         } else {
-            context.PromptText(kPromptError, L"FailedToSetMute", name);
+            context.PromptText(PromptPriorityError, L"FailedToSetMute", name);
             success = false;
         }
     }
@@ -273,12 +270,12 @@ long MultimediaApi::Restore() {
     ComPtr<IXMLDOMDocument2> document = sound_xml::CreateDocument();
     ComPtr<IXMLDOMElement> profile = sound_xml::LoadProfile(document.Get(), GetConfigurationXml());
     if (!profile) {
-        context.PromptText(kPromptError, L"ParseError");
+        context.PromptText(PromptPriorityError, L"ParseError");
         return 0;
     }
     const UINT devices = mixer_.GetDeviceCount();
     if (devices == 0) {
-        context.PromptText(kPromptError, L"NotFoundDevice");
+        context.PromptText(PromptPriorityError, L"NotFoundDevice");
         return 0;
     }
     return ReportingParseErrors([&]() -> long {
@@ -295,11 +292,11 @@ long MultimediaApi::Restore() {
             }
             const OpenMixer mixer(mixer_, index);
             if (mixer.Get() == nullptr) {
-                context.PromptText(kPromptError, L"UnknownError");
+                context.PromptText(PromptPriorityError, L"UnknownError");
                 success = false;
                 continue;
             }
-            context.Prompt(kPromptInformation, L"[" + deviceName + L"]");
+            context.Prompt(PromptPriorityInformation, L"[" + deviceName + L"]");
             for (DWORD d = 0; d < caps.cDestinations; ++d) {
                 MIXERLINEW destination = {};
                 destination.cbStruct = sizeof(destination);
@@ -313,7 +310,7 @@ long MultimediaApi::Restore() {
                 if (!stored) {
                     continue;
                 }
-                context.Prompt(kPromptInformation,
+                context.Prompt(PromptPriorityInformation,
                                L"[" + deviceName + L" : " + std::wstring(destination.szName) + L"]");
                 RestoreLine(mixer.Get(), destination, stored.Get(), success);
                 for (DWORD s = 0; s < destination.cConnections; ++s) {
@@ -331,9 +328,9 @@ long MultimediaApi::Restore() {
                     }
                     if (sound_xml::HasAttribute(storedSource.Get(), L"mux")) {
                         if (SetMuxSelection(mixer.Get(), destination.dwLineID, source.dwLineID)) {
-                            context.PromptText(kPromptInformation, L"SucceededToSetMux", source.szName);
+                            context.PromptText(PromptPriorityInformation, L"SucceededToSetMux", source.szName);
                         } else {
-                            context.PromptText(kPromptError, L"FailedToSetMux", source.szName);
+                            context.PromptText(PromptPriorityError, L"FailedToSetMux", source.szName);
                             success = false;
                         }
                     }

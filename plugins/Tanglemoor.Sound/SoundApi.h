@@ -6,7 +6,6 @@
 #include <string>
 
 #include "plugins/Tanglemoor.Sound/SoundXml.h"
-#include "plugins/support/ErrorPrompt.h"
 #include "plugins/support/SiteContext.h"
 #include "pluginlib/VelostraLib.h"
 
@@ -41,7 +40,7 @@ protected:
         try {
             return body();
         } catch (const sound_xml::ProfileError&) {
-            Context().PromptText(VelostraCppLib::kPromptError, L"ParseError");
+            Context().PromptText(PromptPriorityError, L"ParseError");
             return 0;
         }
     }

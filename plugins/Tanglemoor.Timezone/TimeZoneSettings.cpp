@@ -5,10 +5,7 @@
 
 #include "foundation/UniqueHandle.h"
 #include "plugins/Tanglemoor.Timezone/TimeZoneText.h"
-#include "plugins/support/ErrorPrompt.h"
 
-using VelostraCppLib::kPromptError;
-using VelostraCppLib::kPromptInformation;
 using VelostraCppLib::SiteContext;
 
 namespace {
@@ -69,7 +66,7 @@ private:
 long TimeZoneSettings::Capture(const SiteContext& context) {
     DYNAMIC_TIME_ZONE_INFORMATION zone = {};
     if (system_.Read(zone) == TIME_ZONE_ID_INVALID) {
-        context.PromptText(kPromptError, L"FailedToGetTimezoneInformation");
+        context.PromptText(PromptPriorityError, L"FailedToGetTimezoneInformation");
         return 0;
     }
     const std::wstring keyName = FieldText(zone.TimeZoneKeyName);
@@ -82,14 +79,14 @@ long TimeZoneSettings::Capture(const SiteContext& context) {
     context.Put(L"db", std::to_wstring(zone.DaylightBias));
     context.Put(L"tz", keyName);
     context.Put(L"td", zone.DynamicDaylightTimeDisabled ? L"TRUE" : L"FALSE");
-    context.Prompt(kPromptInformation, keyName);
+    context.Prompt(PromptPriorityInformation, keyName);
     return 1;
 }
 
 long TimeZoneSettings::Restore(const SiteContext& context) {
     for (const wchar_t* entry : kEntries) {
         if (!context.Has(entry)) {
-            context.PromptText(kPromptError, L"InvalidParameter");
+            context.PromptText(PromptPriorityError, L"InvalidParameter");
             return 0;
         }
     }
@@ -106,9 +103,9 @@ long TimeZoneSettings::Restore(const SiteContext& context) {
 
     const TimeZonePrivilege privilege;
     if (!system_.Write(zone)) {
-        context.PromptText(kPromptError, L"FailedToSetTimezoneInformation");
+        context.PromptText(PromptPriorityError, L"FailedToSetTimezoneInformation");
         return 0;
     }
-    context.Prompt(kPromptInformation, FieldText(zone.TimeZoneKeyName));
+    context.Prompt(PromptPriorityInformation, FieldText(zone.TimeZoneKeyName));
     return 1;
 }

@@ -9,8 +9,6 @@
 
 namespace VelostraCppLib {
 
-constexpr long kPromptInformation = 0;
-
 // The site objects a plug-in's work reads and writes, borrowed from the
 // plug-in object for one call. Dictionary and site failures are raised as
 // _com_error; a missing site or dictionary reads as empty and takes nothing.

@@ -276,10 +276,8 @@ ComPtr<IPart> CoreAudioApi::FindPart(DataFlow flow, UINT localId, IPart* start) 
 
 long CoreAudioApi::Restore() {
     const SiteContext context = Context();
-    ComPtr<IXMLDOMDocument2> document = sound_xml::CreateDocument();
-    ComPtr<IXMLDOMElement> profile = sound_xml::LoadProfile(document.Get(), GetConfigurationXml());
+    ComPtr<IXMLDOMElement> profile = LoadStoredProfile();
     if (!profile) {
-        context.PromptText(PromptPriorityError, L"ParseError");
         return 0;
     }
     ComPtr<IMMDeviceCollection> endpoints = Endpoints();
@@ -328,12 +326,8 @@ void CoreAudioApi::RestorePart(IXMLDOMElement* endpoint, IXMLDOMElement* stored,
             success = false;
         } else if (ComPtr<IXMLDOMElement> selected = sound_xml::FindChildElement(endpoint, L"id", mux)) {
             const std::wstring selectedName = sound_xml::Required(selected.Get(), L"name");
-            if (selector->SetSelection(selection, nullptr) == S_OK) {
-                context.PromptText(PromptPriorityInformation, L"SucceededToSetMux", selectedName);
-            } else {
-                context.PromptText(PromptPriorityError, L"FailedToSetMux", selectedName);
-                success = false;
-            }
+            ReportSet(selector->SetSelection(selection, nullptr) == S_OK, L"SucceededToSetMux", L"FailedToSetMux",
+                      selectedName, success);
         }
     }
     if (sound_xml::HasAttribute(stored, L"volumes")) {
@@ -361,11 +355,9 @@ void CoreAudioApi::RestorePart(IXMLDOMElement* endpoint, IXMLDOMElement* stored,
         if (!mute) {
             context.PromptText(PromptPriorityError, L"UnknownError");
             success = false;
-        } else if (mute->SetMute(muted ? TRUE : FALSE, nullptr) == S_OK) {
-            context.PromptText(PromptPriorityInformation, L"SucceededToSetMute", name);
         } else {
-            context.PromptText(PromptPriorityError, L"FailedToSetMute", name);
-            success = false;
+            ReportSet(mute->SetMute(muted ? TRUE : FALSE, nullptr) == S_OK, L"SucceededToSetMute", L"FailedToSetMute",
+                      name, success);
         }
     }
 }
@@ -403,11 +395,6 @@ void CoreAudioApi::RestoreEndpointControls(IMMDevice* device, IXMLDOMElement* st
     }
     if (hasMute) {
         const HRESULT hr = volume->SetMute(muted ? TRUE : FALSE, nullptr);
-        if (hr == S_OK || hr == S_FALSE) {
-            context.PromptText(PromptPriorityInformation, L"SucceededToSetMute", name);
-        } else {
-            context.PromptText(PromptPriorityError, L"FailedToSetMute", name);
-            success = false;
-        }
+        ReportSet(hr == S_OK || hr == S_FALSE, L"SucceededToSetMute", L"FailedToSetMute", name, success);
     }
 }

@@ -57,7 +57,20 @@ DWORD ControlChannels(const MIXERCONTROLW& control, DWORD lineChannels) {
     return (control.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) != 0 || lineChannels == 0 ? 1 : lineChannels;
 }
 
+constexpr DWORD kDestinationLine = 0xFFFFFFFF;
+
 }  // namespace
+
+bool MultimediaApi::ReadLine(HMIXER mixer, DWORD destination, DWORD source, MIXERLINEW& line) {
+    line = {};
+    line.cbStruct = sizeof(line);
+    line.dwDestination = destination;
+    if (source == kDestinationLine) {
+        return mixer_.GetLineInfo(mixer, line, MIXER_GETLINEINFOF_DESTINATION) == MMSYSERR_NOERROR;
+    }
+    line.dwSource = source;
+    return mixer_.GetLineInfo(mixer, line, MIXER_GETLINEINFOF_SOURCE) == MMSYSERR_NOERROR;
+}
 
 HRESULT MultimediaApi::GetSystemConfiguration(long* result) {
     return VelostraCppLib::GuardedResult(result, [&] { return Capture(); });
@@ -206,10 +219,8 @@ long MultimediaApi::Capture() {
         ComPtr<IXMLDOMElement> device = sound_xml::AppendElement(document.Get(), profile.Get(), L"Device");
         sound_xml::SetText(device.Get(), L"name", std::wstring(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)));
         for (DWORD d = 0; d < caps.cDestinations; ++d) {
-            MIXERLINEW destination = {};
-            destination.cbStruct = sizeof(destination);
-            destination.dwDestination = d;
-            if (mixer_.GetLineInfo(mixer.Get(), destination, MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR) {
+            MIXERLINEW destination;
+            if (!ReadLine(mixer.Get(), d, kDestinationLine, destination)) {
                 continue;
             }
             ComPtr<IXMLDOMElement> element = sound_xml::AppendElement(document.Get(), device.Get(), L"Destination");
@@ -218,11 +229,8 @@ long MultimediaApi::Capture() {
             DWORD selected = 0;
             const bool hasSelection = GetMuxSelection(mixer.Get(), destination.dwLineID, selected);
             for (DWORD s = 0; s < destination.cConnections; ++s) {
-                MIXERLINEW source = {};
-                source.cbStruct = sizeof(source);
-                source.dwDestination = d;
-                source.dwSource = s;
-                if (mixer_.GetLineInfo(mixer.Get(), source, MIXER_GETLINEINFOF_SOURCE) != MMSYSERR_NOERROR) {
+                MIXERLINEW source;
+                if (!ReadLine(mixer.Get(), d, s, source)) {
                     continue;
                 }
                 ComPtr<IXMLDOMElement> sourceElement =
@@ -243,34 +251,23 @@ long MultimediaApi::Capture() {
 }
 
 void MultimediaApi::RestoreLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* stored, bool& success) {
-    const SiteContext context = Context();
     const std::wstring name = line.szName;
     if (sound_xml::HasAttribute(stored, L"leftVolume") && sound_xml::HasAttribute(stored, L"rightVolume")) {
         const DWORD left = sound_xml::ToUnsigned(sound_xml::Required(stored, L"leftVolume"));
         const DWORD right = sound_xml::ToUnsigned(sound_xml::Required(stored, L"rightVolume"));
-        if (SetVolume(mixer, line.dwLineID, line.cChannels, left, right)) {
-            context.PromptText(PromptPriorityInformation, L"SucceededToSetVolume", name);
-        } else {
-            context.PromptText(PromptPriorityError, L"FailedToSetVolume", name);
-            success = false;
-        }
+        ReportSet(SetVolume(mixer, line.dwLineID, line.cChannels, left, right), L"SucceededToSetVolume",
+                  L"FailedToSetVolume", name, success);
     }
     if (sound_xml::HasAttribute(stored, L"mute")) {
-        if (SetMute(mixer, line.dwLineID, sound_xml::ToBool(sound_xml::Required(stored, L"mute")))) {
-            context.PromptText(PromptPriorityInformation, L"SucceededToSetMute", name);
-        } else {
-            context.PromptText(PromptPriorityError, L"FailedToSetMute", name);
-            success = false;
-        }
+        const bool muted = sound_xml::ToBool(sound_xml::Required(stored, L"mute"));
+        ReportSet(SetMute(mixer, line.dwLineID, muted), L"SucceededToSetMute", L"FailedToSetMute", name, success);
     }
 }
 
 long MultimediaApi::Restore() {
     const SiteContext context = Context();
-    ComPtr<IXMLDOMDocument2> document = sound_xml::CreateDocument();
-    ComPtr<IXMLDOMElement> profile = sound_xml::LoadProfile(document.Get(), GetConfigurationXml());
+    ComPtr<IXMLDOMElement> profile = LoadStoredProfile();
     if (!profile) {
-        context.PromptText(PromptPriorityError, L"ParseError");
         return 0;
     }
     const UINT devices = mixer_.GetDeviceCount();
@@ -298,11 +295,8 @@ long MultimediaApi::Restore() {
             }
             context.Prompt(PromptPriorityInformation, L"[" + deviceName + L"]");
             for (DWORD d = 0; d < caps.cDestinations; ++d) {
-                MIXERLINEW destination = {};
-                destination.cbStruct = sizeof(destination);
-                destination.dwDestination = d;
-                if (mixer_.GetLineInfo(mixer.Get(), destination, MIXER_GETLINEINFOF_DESTINATION) !=
-                    MMSYSERR_NOERROR) {
+                MIXERLINEW destination;
+                if (!ReadLine(mixer.Get(), d, kDestinationLine, destination)) {
                     continue;
                 }
                 ComPtr<IXMLDOMElement> stored =
@@ -314,11 +308,8 @@ long MultimediaApi::Restore() {
                                L"[" + deviceName + L" : " + std::wstring(destination.szName) + L"]");
                 RestoreLine(mixer.Get(), destination, stored.Get(), success);
                 for (DWORD s = 0; s < destination.cConnections; ++s) {
-                    MIXERLINEW source = {};
-                    source.cbStruct = sizeof(source);
-                    source.dwDestination = d;
-                    source.dwSource = s;
-                    if (mixer_.GetLineInfo(mixer.Get(), source, MIXER_GETLINEINFOF_SOURCE) != MMSYSERR_NOERROR) {
+                    MIXERLINEW source;
+                    if (!ReadLine(mixer.Get(), d, s, source)) {
                         continue;
                     }
                     ComPtr<IXMLDOMElement> storedSource =
@@ -327,12 +318,8 @@ long MultimediaApi::Restore() {
                         continue;
                     }
                     if (sound_xml::HasAttribute(storedSource.Get(), L"mux")) {
-                        if (SetMuxSelection(mixer.Get(), destination.dwLineID, source.dwLineID)) {
-                            context.PromptText(PromptPriorityInformation, L"SucceededToSetMux", source.szName);
-                        } else {
-                            context.PromptText(PromptPriorityError, L"FailedToSetMux", source.szName);
-                            success = false;
-                        }
+                        ReportSet(SetMuxSelection(mixer.Get(), destination.dwLineID, source.dwLineID),
+                                  L"SucceededToSetMux", L"FailedToSetMux", source.szName, success);
                     }
                     RestoreLine(mixer.Get(), source, storedSource.Get(), success);
                 }

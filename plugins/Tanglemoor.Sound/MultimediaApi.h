@@ -32,6 +32,8 @@ public:
 private:
     long Capture();
     long Restore();
+    // A destination line, or with a source index one of its source lines.
+    bool ReadLine(HMIXER mixer, DWORD destination, DWORD source, MIXERLINEW& line);
     bool FindControl(HMIXER mixer, DWORD lineId, DWORD type, MIXERCONTROLW& control);
     bool CaptureLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* element);
     void RestoreLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* stored, bool& success);

@@ -41,6 +41,25 @@ void SoundApi::PutConfigurationXml(const std::wstring& text) const {
     }
 }
 
+Microsoft::WRL::ComPtr<IXMLDOMElement> SoundApi::LoadStoredProfile() {
+    Microsoft::WRL::ComPtr<IXMLDOMDocument2> document = sound_xml::CreateDocument();
+    Microsoft::WRL::ComPtr<IXMLDOMElement> profile = sound_xml::LoadProfile(document.Get(), GetConfigurationXml());
+    if (!profile) {
+        Context().PromptText(PromptPriorityError, L"ParseError");
+    }
+    return profile;
+}
+
+void SoundApi::ReportSet(bool done, const wchar_t* succeeded, const wchar_t* failed, const std::wstring& name,
+                         bool& success) const {
+    if (done) {
+        Context().PromptText(PromptPriorityInformation, succeeded, name);
+    } else {
+        Context().PromptText(PromptPriorityError, failed, name);
+        success = false;
+    }
+}
+
 std::unique_ptr<SoundApi> CreateSoundApi(DWORD majorVersion) {
     if (majorVersion < 6) {
         return std::make_unique<MultimediaApi>();

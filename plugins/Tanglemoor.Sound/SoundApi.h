@@ -32,6 +32,13 @@ protected:
     }
     std::wstring GetConfigurationXml() const;
     void PutConfigurationXml(const std::wstring& text) const;
+    // The stored profile's "Profile" element in a new document; null, and
+    // "ParseError" prompted, when the text is no profile.
+    Microsoft::WRL::ComPtr<IXMLDOMElement> LoadStoredProfile();
+    // Prompts the outcome of one set with the part's or line's name; a
+    // failure clears success.
+    void ReportSet(bool done, const wchar_t* succeeded, const wchar_t* failed, const std::wstring& name,
+                   bool& success) const;
 
     // The body of a restore that reads a stored profile: a profile that
     // cannot be read prompts "ParseError" and answers 0.

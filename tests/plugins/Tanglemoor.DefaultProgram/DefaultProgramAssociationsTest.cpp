@@ -105,10 +105,6 @@ protected:
     static std::wstring Ext(const std::wstring& relative) { return std::wstring(kFileExts) + L"\\" + relative; }
     static std::wstring Url(const std::wstring& relative) { return std::wstring(kUrls) + L"\\" + relative; }
 
-    VelostraCppLib::SiteContext Context() const {
-        return VelostraCppLib::SiteContext(object_.Get(), site_->configuration.Get(), site_->parameter.Get());
-    }
-
     FakePluginSite* site_ = nullptr;
     ComPtr<IPluginSite> object_;
 
@@ -126,7 +122,7 @@ TEST_F(DefaultProgramAssociationsTest, CaptureStoresEveryUserChoiceOfBothRoots) 
     Set(Url(L"mailto\\UserChoice"), L"Empty", {REG_NONE, {}});
 
     DefaultProgramAssociations associations;
-    ASSERT_EQ(1, associations.Capture(Context()));
+    ASSERT_EQ(1, associations.Capture(site_->Context()));
     EXPECT_EQ((std::map<std::wstring, std::wstring>{{L"FileExts\\.txt", L""},
                                                     {L"FileExts\\.txt\\Hash", L"[REG_SZ]h1"},
                                                     {L"FileExts\\.txt\\ProgId", L"[REG_SZ]txtfile"},
@@ -141,9 +137,9 @@ TEST_F(DefaultProgramAssociationsTest, CaptureStoresEveryUserChoiceOfBothRoots) 
 
 TEST_F(DefaultProgramAssociationsTest, MissingRootsAreNothingToCaptureAndAreCreatedOnRestore) {
     DefaultProgramAssociations associations;
-    EXPECT_EQ(1, associations.Capture(Context()));
+    EXPECT_EQ(1, associations.Capture(site_->Context()));
     EXPECT_TRUE(site_->Entries().empty());
-    EXPECT_EQ(1, associations.Restore(Context()));
+    EXPECT_EQ(1, associations.Restore(site_->Context()));
     EXPECT_TRUE(Exists(kFileExts));
     EXPECT_TRUE(Exists(kUrls));
     EXPECT_EQ(std::vector<std::wstring>{L"OK"}, site_->Texts(0));
@@ -177,7 +173,7 @@ TEST_F(DefaultProgramAssociationsTest, RestoreClearsEveryChoiceAndWritesBackTheS
     }
 
     DefaultProgramAssociations associations;
-    ASSERT_EQ(1, associations.Restore(Context()));
+    ASSERT_EQ(1, associations.Restore(site_->Context()));
     EXPECT_EQ((Values{{L"ProgId", Sz(L"txtfile")}, {L"Hash", Sz(L"h1")}}), Read(Ext(L".txt\\UserChoice")));
     EXPECT_FALSE(Exists(Ext(L".log\\UserChoice")));
     EXPECT_EQ((Values{{L"a", Sz(L"kept")}}), Read(Ext(L".log\\OpenWithList")));
@@ -197,7 +193,7 @@ TEST_F(DefaultProgramAssociationsTest, AValueTextThatDoesNotParseFailsTheRestore
         site_->SetEntry(entry.first, entry.second);
     }
     DefaultProgramAssociations associations;
-    EXPECT_EQ(0, associations.Restore(Context()));
+    EXPECT_EQ(0, associations.Restore(site_->Context()));
     EXPECT_EQ((Values{{L"ProgId", Sz(L"txtfile")}}), Read(Ext(L".txt\\UserChoice")));
     EXPECT_EQ((std::vector<std::wstring>{L"write failed: Bad", L"write failed: Marker"}), site_->Texts(2));
     EXPECT_TRUE(site_->Texts(0).empty());

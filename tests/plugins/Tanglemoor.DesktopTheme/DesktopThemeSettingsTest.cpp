@@ -82,10 +82,6 @@ protected:
     }
     static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-    VelostraCppLib::SiteContext Context() const {
-        return VelostraCppLib::SiteContext(object_.Get(), site_->configuration.Get(), site_->parameter.Get());
-    }
-
     FakePluginSite* site_ = nullptr;
     ComPtr<IPluginSite> object_;
     std::wstring folder_;
@@ -113,7 +109,7 @@ TEST_F(DesktopThemeSettingsTest, CaptureStoresTheValueWhateverItsTypeAndLength) 
         SetTheme(c.type, c.text.c_str(), static_cast<DWORD>((c.text.size() + (c.terminated ? 1 : 0)) * sizeof(wchar_t)));
         site_->configuration->Clear();
         DesktopThemeSettings settings;
-        ASSERT_EQ(1, settings.Capture(Context())) << c.text.size();
+        ASSERT_EQ(1, settings.Capture(site_->Context())) << c.text.size();
         EXPECT_EQ(c.text, site_->Entries().at(L"CurrentTheme")) << c.text.size();
     }
     EXPECT_TRUE(site_->messages.empty());
@@ -121,10 +117,10 @@ TEST_F(DesktopThemeSettingsTest, CaptureStoresTheValueWhateverItsTypeAndLength) 
 
 TEST_F(DesktopThemeSettingsTest, AMissingOrTooLongValueCannotBeRead) {
     DesktopThemeSettings settings;
-    EXPECT_EQ(0, settings.Capture(Context()));
+    EXPECT_EQ(0, settings.Capture(site_->Context()));
     const std::wstring tooLong(260, L'c');
     SetTheme(REG_SZ, tooLong.c_str(), static_cast<DWORD>((tooLong.size() + 1) * sizeof(wchar_t)));
-    EXPECT_EQ(0, settings.Capture(Context()));
+    EXPECT_EQ(0, settings.Capture(site_->Context()));
     EXPECT_TRUE(site_->Entries().empty());
     EXPECT_EQ((std::vector<std::wstring>{L"cannot read the theme", L"cannot read the theme"}), site_->Texts(2));
 }
@@ -135,7 +131,7 @@ TEST_F(DesktopThemeSettingsTest, RestoreOpensTheThemeFileThroughItsAssociation) 
         site_->SetEntry(L"CurrentTheme", path);
         site_->messages.clear();
         DesktopThemeSettings settings;
-        ASSERT_EQ(1, settings.Restore(Context())) << name;
+        ASSERT_EQ(1, settings.Restore(site_->Context())) << name;
         EXPECT_NE(std::string::npos, OpenedLog().find(Narrow(path))) << name;
         EXPECT_EQ(std::vector<std::wstring>{path}, site_->Texts(0));
     }
@@ -147,7 +143,7 @@ TEST_F(DesktopThemeSettingsTest, OtherFilesAreRefusedWithoutOpeningThem) {
         site_->SetEntry(L"CurrentTheme", stored);
         site_->messages.clear();
         DesktopThemeSettings settings;
-        EXPECT_EQ(0, settings.Restore(Context())) << stored;
+        EXPECT_EQ(0, settings.Restore(site_->Context())) << stored;
         EXPECT_EQ(std::vector<std::wstring>{L"not a theme file"}, site_->Texts(2)) << stored;
     }
     EXPECT_EQ("", OpenedLog());
@@ -156,7 +152,7 @@ TEST_F(DesktopThemeSettingsTest, OtherFilesAreRefusedWithoutOpeningThem) {
 TEST_F(DesktopThemeSettingsTest, AMissingFileCannotBeApplied) {
     site_->SetEntry(L"CurrentTheme", folder_ + L"\\missing.theme");
     DesktopThemeSettings settings;
-    EXPECT_EQ(0, settings.Restore(Context()));
+    EXPECT_EQ(0, settings.Restore(site_->Context()));
     EXPECT_EQ(std::vector<std::wstring>{L"cannot apply the theme"}, site_->Texts(2));
     EXPECT_EQ("", OpenedLog());
 }
@@ -180,7 +176,7 @@ TEST_F(DesktopThemeSettingsTest, AProgramThatDoesNotEndInTimeFailsAndIsLeftRunni
     site_->SetEntry(L"CurrentTheme", path);
 
     DesktopThemeSettings settings(300);
-    EXPECT_EQ(0, settings.Restore(Context()));
+    EXPECT_EQ(0, settings.Restore(site_->Context()));
     EXPECT_EQ(std::vector<std::wstring>{L"cannot apply the theme"}, site_->Texts(2));
     EXPECT_TRUE(site_->Texts(0).empty());
     EXPECT_TRUE(IsProbeRunning());

@@ -55,10 +55,6 @@ protected:
         object_ = FakePluginSite::Make(site_);
     }
 
-    VelostraCppLib::SiteContext Context() const {
-        return VelostraCppLib::SiteContext(object_.Get(), site_->configuration.Get(), site_->parameter.Get());
-    }
-
     RecordingPowerSchemes schemes_;
     FakePluginSite* site_ = nullptr;
     ComPtr<IPluginSite> object_;
@@ -69,12 +65,12 @@ private:
 
 TEST_F(PowerSchemeSettingsTest, RoundTripStoresTheIdInLowerCaseWithoutBraces) {
     PowerSchemeSettings settings(schemes_);
-    ASSERT_EQ(1, settings.Capture(Context()));
+    ASSERT_EQ(1, settings.Capture(site_->Context()));
     EXPECT_EQ((std::map<std::wstring, std::wstring>{{L"PowerSchemeId", L"381b4222-f694-41f0-9685-ff5bb260df2e"}}),
               site_->Entries());
     EXPECT_TRUE(site_->messages.empty());
 
-    ASSERT_EQ(1, settings.Restore(Context()));
+    ASSERT_EQ(1, settings.Restore(site_->Context()));
     ASSERT_EQ(1u, schemes_.activated.size());
     EXPECT_TRUE(IsEqualGUID(kBalanced, schemes_.activated[0]));
     EXPECT_EQ(std::vector<std::wstring>{L"Balanced"}, site_->Texts(0));
@@ -84,7 +80,7 @@ TEST_F(PowerSchemeSettingsTest, RoundTripStoresTheIdInLowerCaseWithoutBraces) {
 TEST_F(PowerSchemeSettingsTest, AnUnreadableSchemeIsReportedWithTheCode) {
     schemes_.getAnswer = ERROR_CALL_NOT_IMPLEMENTED;
     PowerSchemeSettings settings(schemes_);
-    EXPECT_EQ(0, settings.Capture(Context()));
+    EXPECT_EQ(0, settings.Capture(site_->Context()));
     EXPECT_TRUE(site_->Entries().empty());
     EXPECT_EQ(std::vector<std::wstring>{kSaveFailed + L" [LastError:120]"}, site_->Texts(2));
 }
@@ -99,7 +95,7 @@ TEST_F(PowerSchemeSettingsTest, TextsThatAreNoIdAreRefusedWithoutActivating) {
             site_->SetEntry(L"PowerSchemeId", stored);
         }
         PowerSchemeSettings settings(schemes_);
-        EXPECT_EQ(0, settings.Restore(Context())) << (stored ? stored : L"(missing)");
+        EXPECT_EQ(0, settings.Restore(site_->Context())) << (stored ? stored : L"(missing)");
         EXPECT_EQ(std::vector<std::wstring>{kRestoreFailed}, site_->Texts(2)) << (stored ? stored : L"(missing)");
     }
     EXPECT_TRUE(schemes_.activated.empty());
@@ -109,7 +105,7 @@ TEST_F(PowerSchemeSettingsTest, ARefusedActivationIsReportedWithTheCode) {
     site_->SetEntry(L"PowerSchemeId", L"381B4222-F694-41F0-9685-FF5BB260DF2E");
     schemes_.setAnswer = ERROR_NOT_FOUND;
     PowerSchemeSettings settings(schemes_);
-    EXPECT_EQ(0, settings.Restore(Context()));
+    EXPECT_EQ(0, settings.Restore(site_->Context()));
     ASSERT_EQ(1u, schemes_.activated.size());
     EXPECT_TRUE(IsEqualGUID(kBalanced, schemes_.activated[0]));
     EXPECT_EQ(std::vector<std::wstring>{kRestoreFailed + L" [LastError:1168]"}, site_->Texts(2));
@@ -120,7 +116,7 @@ TEST_F(PowerSchemeSettingsTest, AnUnreadableNameStillCountsAsActivated) {
     site_->SetEntry(L"PowerSchemeId", L"381b4222-f694-41f0-9685-ff5bb260df2e");
     schemes_.nameAnswer = ERROR_FILE_NOT_FOUND;
     PowerSchemeSettings settings(schemes_);
-    EXPECT_EQ(1, settings.Restore(Context()));
+    EXPECT_EQ(1, settings.Restore(site_->Context()));
     EXPECT_TRUE(site_->messages.empty());
 }
 
@@ -130,7 +126,7 @@ TEST_F(PowerSchemeSettingsTest, RealCaptureReportsThePlatformsCode) {
     const DWORD expected = PowerGetActiveScheme(nullptr, &active);
     LocalFree(active);
     PowerSchemeSettings settings;
-    const long result = settings.Capture(Context());
+    const long result = settings.Capture(site_->Context());
     if (expected == ERROR_SUCCESS) {
         EXPECT_EQ(1, result);
         EXPECT_EQ(36u, site_->Entries().at(L"PowerSchemeId").size());

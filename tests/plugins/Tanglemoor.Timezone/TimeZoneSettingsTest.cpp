@@ -54,10 +54,6 @@ protected:
         object_ = FakePluginSite::Make(site_, kTexts);
     }
 
-    VelostraCppLib::SiteContext Context() const {
-        return VelostraCppLib::SiteContext(object_.Get(), site_->configuration.Get(), site_->parameter.Get());
-    }
-
     // A complete, valid set of the nine entries, or all but one.
     void StoreZone(const std::wstring& except = L"") {
         const std::map<std::wstring, std::wstring> entries = {
@@ -125,7 +121,7 @@ TEST_F(TimeZoneSettingsTest, CaptureStoresTheNineFieldsInTheirTextForms) {
     zone_.current.DynamicDaylightTimeDisabled = TRUE;
 
     TimeZoneSettings settings(zone_);
-    ASSERT_EQ(1, settings.Capture(Context()));
+    ASSERT_EQ(1, settings.Capture(site_->Context()));
     EXPECT_EQ((std::map<std::wstring, std::wstring>{{L"b", L"-330"},
                                                     {L"sn", L"India Standard Time"},
                                                     {L"sd", L"0,10,0,5,3,0,0,0"},
@@ -139,14 +135,14 @@ TEST_F(TimeZoneSettingsTest, CaptureStoresTheNineFieldsInTheirTextForms) {
     EXPECT_EQ(std::vector<std::wstring>{L"India Standard Time"}, site_->Texts(0));
 
     // Restoring what was captured sets the same record.
-    ASSERT_EQ(1, settings.Restore(Context()));
+    ASSERT_EQ(1, settings.Restore(site_->Context()));
     EXPECT_EQ(0, std::memcmp(&zone_.current, &zone_.written, sizeof(zone_.written)));
 }
 
 TEST_F(TimeZoneSettingsTest, AnUnreadableZoneIsReportedAndNothingStored) {
     zone_.readAnswer = TIME_ZONE_ID_INVALID;
     TimeZoneSettings settings(zone_);
-    EXPECT_EQ(0, settings.Capture(Context()));
+    EXPECT_EQ(0, settings.Capture(site_->Context()));
     EXPECT_TRUE(site_->Entries().empty());
     EXPECT_EQ(std::vector<std::wstring>{L"cannot read the zone"}, site_->Texts(2));
 }
@@ -158,7 +154,7 @@ TEST_F(TimeZoneSettingsTest, EachMissingEntryChangesNothing) {
         StoreZone(missing);
         site_->SetEntry(L"other", L"x");
         TimeZoneSettings settings(zone_);
-        EXPECT_EQ(0, settings.Restore(Context())) << missing;
+        EXPECT_EQ(0, settings.Restore(site_->Context())) << missing;
         EXPECT_EQ(std::vector<std::wstring>{L"entry missing"}, site_->Texts(2)) << missing;
     }
     EXPECT_EQ(0, zone_.writes);
@@ -180,7 +176,7 @@ TEST_F(TimeZoneSettingsTest, NamesAreCutToTheirFieldsAndAlwaysTerminated) {
         // Fill the fields with garbage first: the plug-in must not rely on zeros.
         std::memset(&zone_.written, 0x41, sizeof(zone_.written));
         TimeZoneSettings settings(zone_);
-        ASSERT_EQ(1, settings.Restore(Context()));
+        ASSERT_EQ(1, settings.Restore(site_->Context()));
         EXPECT_EQ(std::wstring(c.standardKept, L'n'), zone_.written.StandardName) << c.length;
         EXPECT_EQ(std::wstring(c.standardKept, L'n'), zone_.written.DaylightName) << c.length;
         EXPECT_EQ(std::wstring(c.keyKept, L'n'), zone_.written.TimeZoneKeyName) << c.length;
@@ -203,7 +199,7 @@ TEST_F(TimeZoneSettingsTest, RestoreReadsNumbersDatesAndTheDaylightSwitch) {
         site_->SetEntry(L"td", c.td);
         site_->messages.clear();
         TimeZoneSettings settings(zone_);
-        ASSERT_EQ(1, settings.Restore(Context()));
+        ASSERT_EQ(1, settings.Restore(site_->Context()));
         EXPECT_EQ(c.disabled, zone_.written.DynamicDaylightTimeDisabled) << c.td;
         EXPECT_EQ(-300, zone_.written.Bias);
         EXPECT_EQ(0, zone_.written.StandardBias);
@@ -218,7 +214,7 @@ TEST_F(TimeZoneSettingsTest, ARefusedZoneIsReported) {
     StoreZone();
     zone_.refuse = true;
     TimeZoneSettings settings(zone_);
-    EXPECT_EQ(0, settings.Restore(Context()));
+    EXPECT_EQ(0, settings.Restore(site_->Context()));
     EXPECT_EQ(std::vector<std::wstring>{L"cannot set the zone"}, site_->Texts(2));
     EXPECT_TRUE(site_->Texts(0).empty());
 }
@@ -228,7 +224,7 @@ TEST_F(TimeZoneSettingsTest, ARefusedZoneIsReported) {
 TEST_F(TimeZoneSettingsTest, AMissingSetterFailsCleanly) {
     StoreZone();
     TimeZoneSettings settings;
-    EXPECT_EQ(0, settings.Restore(Context()));
+    EXPECT_EQ(0, settings.Restore(site_->Context()));
     EXPECT_EQ(std::vector<std::wstring>{L"cannot set the zone"}, site_->Texts(2));
 }
 
@@ -240,7 +236,7 @@ TEST_F(TimeZoneSettingsTest, RealCaptureFollowsTheSystemZone) {
         GTEST_SKIP() << "runs in the registrations that choose TZ";
     }
     TimeZoneSettings settings;
-    ASSERT_EQ(1, settings.Capture(Context()));
+    ASSERT_EQ(1, settings.Capture(site_->Context()));
     const auto entries = site_->Entries();
     EXPECT_EQ(std::wstring(bias, bias + std::strlen(bias)), entries.at(L"b"));
     EXPECT_EQ(std::wstring(key, key + std::strlen(key)), entries.at(L"tz"));

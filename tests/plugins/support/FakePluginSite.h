@@ -8,6 +8,7 @@
 
 #include "platform/com/ComObject.h"
 #include "pluginlib/VelostraLib.h"
+#include "plugins/support/SiteContext.h"
 
 namespace velostra::test {
 
@@ -48,6 +49,9 @@ public:
     STDMETHODIMP get_PreviousConfiguration(IDictionary**) override { return E_NOTIMPL; }
     STDMETHODIMP get_Version(LONG*) override { return E_NOTIMPL; }
     STDMETHODIMP GetPrivateFilePath(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+    // The site as a plug-in's work is handed it.
+    VelostraCppLib::SiteContext Context() { return {this, configuration.Get(), parameter.Get()}; }
 
     void SetParameter(const std::wstring& key, const std::wstring& value);
     void SetEntry(const std::wstring& key, const std::wstring& value);

@@ -9,13 +9,7 @@ Dialog::Dialog(UINT templateId, HINSTANCE module) : templateId_(templateId), mod
 Dialog::~Dialog() = default;
 
 INT_PTR Dialog::DoModal(HWND parent) {
-    HINSTANCE module = module_;
-    if (module == nullptr) {
-        module = GetResourceModule();
-    }
-    if (module == nullptr) {
-        module = ::GetModuleHandleW(nullptr);
-    }
+    HINSTANCE module = module_ != nullptr ? module_ : GetResourceModule();
     return ::DialogBoxParamW(module, MAKEINTRESOURCEW(templateId_), parent, &Dialog::StaticProc,
                              reinterpret_cast<LPARAM>(this));
 }

@@ -5,11 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
+#include "platform/ui/GdiPlus.h"
 
 #include "TestPaths.h"
 

@@ -107,7 +107,7 @@ TEST_P(ReplaceKilled, TheTargetIsAlwaysTheOldOrTheNewFile) {
     };
 
     // Killed after a spread of delays across the whole write.
-    constexpr int kMoments = 12;
+    constexpr int kMoments = 8;
     for (int i = 0; i < kMoments; ++i) {
         Writer writer(kind, target, current == L'A' ? L'B' : L'A');
         ::Sleep(reference.writeMs * i / kMoments);

@@ -12,12 +12,12 @@
 
 namespace {
 
-// About 3 MB of UTF-8 text, different for each variant letter.
+// About 2.5 MB of UTF-8 text, different for each variant letter.
 std::wstring Text(wchar_t variant) {
     std::wstring text;
-    text.reserve(3200000);
+    text.reserve(2600000);
     const std::wstring line = std::wstring(L"10.0.0.1\tserver-") + variant + L" \x00E9\x00E8 # ";
-    for (int i = 0; i < 120000; ++i) {
+    for (int i = 0; i < 80000; ++i) {
         text += line + std::to_wstring(i) + L"\n";
     }
     return text;

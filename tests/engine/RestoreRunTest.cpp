@@ -327,6 +327,8 @@ public:
     }
     bool Ended() { return ::WaitForSingleObject(process_.get(), 20000) == WAIT_OBJECT_0; }
     void Release() { ::SetEvent(release_.get()); }
+    // Ends the holder hard, as a crash or a user's kill would.
+    void Kill() { ::TerminateProcess(process_.get(), 1); }
 
 private:
     static int count_;
@@ -398,6 +400,38 @@ TEST_F(RestoreRunMutex, AnAbandonedMutexStopsOneRunAndFreesTheNext) {
     EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
         << log.NewText();
     EXPECT_EQ(second.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
+}
+
+TEST_F(RestoreRunMutex, AHolderKilledWhileARunWaitsStopsThatRunAndFreesTheNext) {
+    const std::wstring name = MutexName(L"killed");
+    MutexHolder holder(name, L"release");
+    ASSERT_TRUE(holder.Holding());
+    test::ErrorLogTail log;
+    RecordingObserver waiting;
+    RecordingObserver next;
+    {
+        CProcessorThread run(test::ScratchDir(L"run-killed") + L"\\");
+        run.SetMutexName(name);
+        run.SetMutexTimeout(20000);
+        run.AppendAdapter(std::make_unique<ScriptedItem>(L"Desktop", Result(1)));
+        // The holder dies while this run waits for the mutex.
+        std::thread killer([&holder] {
+            ::Sleep(500);
+            holder.Kill();
+        });
+        run.Start(&waiting, false, nullptr);
+        killer.join();
+    }
+    EXPECT_EQ(waiting.events, (Events{"start", "finish:stopped"}));
+    EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
+        << log.NewText();
+    CProcessorThread run(test::ScratchDir(L"run-killed") + L"\\");
+    run.SetMutexName(name);
+    run.SetMutexTimeout(2000);
+    run.AppendAdapter(std::make_unique<ScriptedItem>(L"Desktop", Result(1)));
+    run.Start(&next, false, nullptr);
+    EXPECT_EQ(next.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
+    EXPECT_TRUE(MutexIsFree(name));
 }
 
 TEST(RestoreRunAsync, RunsOnItsOwnThreadInItsOwnApartment) {

@@ -1,12 +1,12 @@
 #include "plugins/Tanglemoor.IniFile/IniTarget.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "foundation/UniqueHandle.h"
 #include "plugins/Tanglemoor.IniFile/IniTargetCollection.h"
 #include "plugins/support/Exception.h"
-#include "plugins/support/Trim.h"
+#include "plugins/support/PathVariables.h"
+#include "plugins/support/TextPieces.h"
 
 namespace {
 
@@ -15,33 +15,8 @@ namespace {
 constexpr wchar_t kNullMarker[] = L"Velostra::NullValue";
 constexpr wchar_t kReadFileFailed[] = L"__ReadFileFailed";
 
-constexpr DWORD kValueBuffer = 10000;
 constexpr DWORD kSectionBuffer = 32000;
 constexpr DWORD kSectionNamesBuffer = 1024;
-
-// Pieces of a comma-separated list, trimmed, empty ones dropped.
-std::vector<std::wstring> SplitList(const std::wstring& list) {
-    std::vector<std::wstring> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = list.find(L',', start);
-        std::wstring piece = VelostraCppLib::Trim(list.substr(start, comma == std::wstring::npos ? comma : comma - start));
-        if (!piece.empty()) {
-            pieces.push_back(std::move(piece));
-        }
-        if (comma == std::wstring::npos) {
-            return pieces;
-        }
-        start = comma + 1;
-    }
-}
-
-std::wstring ReplaceAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
-    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
 
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -62,31 +37,6 @@ std::wstring FullPath(const std::wstring& path) {
         }
         buffer.resize(length);
     }
-}
-
-// false when the variables cannot be expanded.
-bool ExpandEnvironment(const std::wstring& text, std::wstring& expanded) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (needed == 0) {
-            return false;
-        }
-        if (needed <= buffer.size()) {
-            buffer.resize(needed - 1);
-            expanded = buffer;
-            return true;
-        }
-        buffer.resize(needed);
-    }
-}
-
-std::wstring RoamingAppDataFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, FALSE)) {
-        return std::wstring();
-    }
-    return folder;
 }
 
 // Null-separated profile lists ("a\0b\0") into their entries.
@@ -141,8 +91,8 @@ private:
 
 IniTarget::IniTarget(const IniTargetCollection* owner, const std::wstring& displayName, const std::wstring& paths,
                      const std::wstring& items)
-    : owner_(owner), displayName_(displayName), candidatePaths_(SplitList(paths)) {
-    for (std::wstring& pattern : SplitList(items)) {
+    : owner_(owner), displayName_(displayName), candidatePaths_(VelostraCppLib::SplitList(paths)) {
+    for (std::wstring& pattern : VelostraCppLib::SplitList(items)) {
         patterns_.insert(std::move(pattern));
     }
 }
@@ -165,14 +115,8 @@ std::wstring IniTarget::ResolvePath() const {
 }
 
 std::wstring IniTarget::ExpandPath(const std::wstring& candidate) const {
-    std::wstring path = candidate;
-    std::wstring expanded;
-    if (ExpandEnvironment(candidate, expanded)) {
-        path = expanded;
-        if (path.find(L"%APPDATA%") != std::wstring::npos) {
-            path = ReplaceAll(path, L"%APPDATA%", RoamingAppDataFolder());
-        }
-    }
+    std::wstring path;
+    VelostraCppLib::ExpandPathVariables(candidate, path);
     if (path.find(L'$') == std::wstring::npos) {
         return path;
     }
@@ -245,21 +189,12 @@ NullableString IniTarget::ReadString(const std::wstring& section, const std::wst
     if (path.empty()) {
         return NullableString::Null();
     }
-    std::vector<wchar_t> buffer;
-    for (DWORD size = kValueBuffer;; size *= 2) {
-        buffer.assign(size, L'\0');
-        SetLastError(ERROR_SUCCESS);
-        const DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), kNullMarker, buffer.data(), size,
-                                                      path.c_str());
-        if (GetLastError() == ERROR_SHARING_VIOLATION) {
-            throw VelostraCppLib::Exception(kReadFileFailed, path);
-        }
-        // A cut value answers the buffer size minus 1.
-        if (length + 1 < size) {
-            const std::wstring value(buffer.data(), length);
-            return value.empty() || value == kNullMarker ? NullableString::Null() : NullableString(value);
-        }
+    unsigned long error = ERROR_SUCCESS;
+    const std::wstring value = VelostraCppLib::ReadProfileString(path, section, key, kNullMarker, &error);
+    if (error == ERROR_SHARING_VIOLATION) {
+        throw VelostraCppLib::Exception(kReadFileFailed, path);
     }
+    return value.empty() || value == kNullMarker ? NullableString::Null() : NullableString(value);
 }
 
 std::map<std::wstring, std::wstring> IniTarget::ReadSection(const std::wstring& section) const {

@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "plugins/support/Trim.h"
+#include "plugins/support/TextPieces.h"
 
 TypedValue TypedValue::Parse(const std::wstring& text) {
     const size_t open = text.find(L'[');

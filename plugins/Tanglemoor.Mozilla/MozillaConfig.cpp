@@ -11,7 +11,7 @@
 #include "foundation/UniqueHandle.h"
 #include "plugins/support/Exception.h"
 #include "plugins/support/TextFile.h"
-#include "plugins/support/Trim.h"
+#include "plugins/support/TextPieces.h"
 
 namespace {
 

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace VelostraCppLib {
+
+// A path from a plug-in definition with its environment variables expanded
+// and any "%APPDATA%" the environment lacks replaced by the user's roaming
+// application-data folder. False, with the path left as it is, when the
+// variables cannot be expanded. No length limit.
+bool ExpandPathVariables(const std::wstring& path, std::wstring& expanded);
+
+// GetPrivateProfileStringW read whole, however long the value: the buffer
+// grows while the value fills it. error: the thread's last error after the
+// read, for callers that tell a file they cannot open from a missing key.
+std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+                               const std::wstring& defaultValue, unsigned long* error = nullptr);
+
+}  // namespace VelostraCppLib

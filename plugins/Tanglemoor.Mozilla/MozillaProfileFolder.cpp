@@ -1,21 +1,12 @@
 #include "plugins/Tanglemoor.Mozilla/MozillaProfileFolder.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "plugins/support/PathVariables.h"
 
 namespace {
-
-std::wstring WithoutLastElement(const std::wstring& path) {
-    std::vector<wchar_t> buffer(path.begin(), path.end());
-    buffer.push_back(L'\0');
-    PathRemoveFileSpecW(buffer.data());
-    return buffer.data();
-}
 
 bool Exists(const std::wstring& path, DWORD& attributes) {
     attributes = GetFileAttributesW(path.c_str());
@@ -29,11 +20,11 @@ std::wstring ProfileFolderOf(const std::wstring& entered) {
     if (entered.empty() || !Exists(entered, attributes)) {
         return std::wstring();
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? entered : WithoutLastElement(entered);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? entered : VelostraCppLib::RemoveLastPathElement(entered);
 }
 
 std::wstring BrowseStartFolder(const std::wstring& entered, const std::wstring& profilesPath) {
-    std::wstring folder = WithoutLastElement(entered);
+    std::wstring folder = VelostraCppLib::RemoveLastPathElement(entered);
     DWORD attributes = 0;
     if ((!folder.empty() && Exists(folder, attributes)) || profilesPath.empty()) {
         return folder;
@@ -46,7 +37,7 @@ std::wstring BrowseStartFolder(const std::wstring& entered, const std::wstring& 
         return folder;
     }
     if (GetPrivateProfileIntW(L"Profile0", L"IsRelative", 0, listFile.c_str()) == 1) {
-        std::wstring listFolder = WithoutLastElement(listFile);
+        std::wstring listFolder = VelostraCppLib::RemoveLastPathElement(listFile);
         if (!listFolder.empty() && listFolder.back() != L'\\') {
             listFolder += L'\\';
         }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <vector>
 
@@ -42,6 +43,13 @@ bool ExpandPathVariables(const std::wstring& path, std::wstring& expanded) {
     }
     expanded = buffer;
     return true;
+}
+
+std::wstring RemoveLastPathElement(const std::wstring& path) {
+    std::vector<wchar_t> buffer(path.begin(), path.end());
+    buffer.push_back(L'\0');
+    PathRemoveFileSpecW(buffer.data());
+    return buffer.data();
 }
 
 std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section, const std::wstring& key,

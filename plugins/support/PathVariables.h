@@ -9,6 +9,10 @@ namespace VelostraCppLib {
 // variables cannot be expanded. No length limit.
 bool ExpandPathVariables(const std::wstring& path, std::wstring& expanded);
 
+// The path without its last element, as PathRemoveFileSpecW leaves it
+// ("C:\\a\\b.ini" gives "C:\\a"), for any length.
+std::wstring RemoveLastPathElement(const std::wstring& path);
+
 // GetPrivateProfileStringW read whole, however long the value: the buffer
 // grows while the value fills it. error: the thread's last error after the
 // read, for callers that tell a file they cannot open from a missing key.

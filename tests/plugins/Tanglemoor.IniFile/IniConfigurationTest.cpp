@@ -59,58 +59,65 @@ IniEntryList InDictionaryOrder(IniEntryList entries) {
 
 using IniConfigurationTest = IniFileTest;
 
-TEST_F(IniConfigurationTest, AllSectionsAreCapturedAndReplaceTheWholeFile) {
-    const std::wstring path = File(L"app.ini", "[A]\r\na1=x\r\na2=y \r\n[B]\r\nb=z\r\n");
-    IniTargetCollection targets;
-    Target(targets, L"App", path, L"*");
-    Recorder recorder;
-    IniEntryList entries;
+// "*" replaces the whole file's sections, "[S]*" one section, "[S]k" one key
+// (an absent key comes back empty); nothing else in the file changes.
+TEST_F(IniConfigurationTest, PatternsCaptureAndRestoreWhatTheyName) {
+    const struct {
+        const char* name;
+        std::string content;
+        std::wstring items;
+        IniEntryList entries;  // after the file entry
+        std::string changed;
+        Contents restored;
+        std::vector<std::wstring> progress;
+    } cases[] = {
+        {"all sections",
+         "[A]\r\na1=x\r\na2=y \r\n[B]\r\nb=z\r\n",
+         L"*",
+         {{L"App.0", L"[ALL_SECTION]"},
+          {L"App.1", L"[ITEM]A"},
+          {L"App.1.a1", L"[STR]x"},
+          {L"App.1.a2", L"[STR]y"},
+          {L"App.2", L"[ITEM]B"},
+          {L"App.2.b", L"[STR]z"}},
+         "[C]\r\nc=1\r\n[A]\r\na1=changed\r\nextra=1\r\n",
+         {{L"A", {{L"a1", L"x"}, {L"a2", L"y"}}}, {L"B", {{L"b", L"z"}}}},
+         {L"=====================\nApp file\n---------------------", L"[A]a1=x", L"[A]a2=y", L"[B]b=z",
+          L"====================="}},
+        {"sections and keys",
+         "[S]\r\nk1=one\r\nk2=  two  \r\n[T]\r\nt=1\r\nu=2\r\n",
+         L"[T]u, [T]missing, [Gone]*, [S]*",
+         {{L"App.1", L"[SECTION]Gone"},
+          {L"App.2", L"[SECTION]S"},
+          {L"App.2.k1", L"[STR]one"},
+          {L"App.2.k2", L"[STR]two"},
+          {L"App.3", L"[ITEM]T"},
+          {L"App.3.missing", L"[NONE]"},
+          {L"App.4", L"[ITEM]T"},
+          {L"App.4.u", L"[STR]2"}},
+         "[Gone]\r\ng=1\r\n[S]\r\nk1=changed\r\nk3=new\r\n[T]\r\nt=kept\r\nu=changed\r\n",
+         {{L"S", {{L"k1", L"one"}, {L"k2", L"two"}}}, {L"T", {{L"missing", L""}, {L"t", L"kept"}, {L"u", L"2"}}}},
+         {L"=====================\nApp file\n---------------------", L"[S]k1=one", L"[S]k2=two", L"[T]missing=",
+          L"[T]u=2", L"====================="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = File(L"app.ini", c.content);
+        IniTargetCollection targets;
+        Target(targets, L"App", path, c.items);
+        Recorder recorder;
+        IniEntryList entries;
+        ASSERT_TRUE(CaptureIniTargets(targets, entries, recorder));
+        IniEntryList expected = {{L"App", path}};
+        expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+        EXPECT_EQ(expected, entries);
 
-    ASSERT_TRUE(CaptureIniTargets(targets, entries, recorder));
-    EXPECT_EQ((IniEntryList{{L"App", path},
-                            {L"App.0", L"[ALL_SECTION]"},
-                            {L"App.1", L"[ITEM]A"},
-                            {L"App.1.a1", L"[STR]x"},
-                            {L"App.1.a2", L"[STR]y"},
-                            {L"App.2", L"[ITEM]B"},
-                            {L"App.2.b", L"[STR]z"}}),
-              entries);
-    EXPECT_TRUE(recorder.errors.empty());
-
-    WriteBytes(path, "[C]\r\nc=1\r\n[A]\r\na1=changed\r\nextra=1\r\n");
-    ASSERT_TRUE(RestoreIniTargets(InDictionaryOrder(entries), targets, recorder));
-    EXPECT_EQ((Contents{{L"A", {{L"a1", L"x"}, {L"a2", L"y"}}}, {L"B", {{L"b", L"z"}}}}), Read(path));
-    EXPECT_EQ((std::vector<std::wstring>{L"=====================\nApp file\n---------------------", L"[A]a1=x",
-                                         L"[A]a2=y", L"[B]b=z", L"====================="}),
-              recorder.progress);
-    EXPECT_TRUE(recorder.errors.empty());
-}
-
-TEST_F(IniConfigurationTest, SectionAndKeyPatternsTouchOnlyWhatTheyName) {
-    const std::wstring path = File(L"app.ini", "[S]\r\nk1=one\r\nk2=  two  \r\n[T]\r\nt=1\r\nu=2\r\n");
-    IniTargetCollection targets;
-    Target(targets, L"App", path, L"[T]u, [T]missing, [Gone]*, [S]*");
-    Recorder recorder;
-    IniEntryList entries;
-
-    ASSERT_TRUE(CaptureIniTargets(targets, entries, recorder));
-    EXPECT_EQ((IniEntryList{{L"App", path},
-                            {L"App.1", L"[SECTION]Gone"},
-                            {L"App.2", L"[SECTION]S"},
-                            {L"App.2.k1", L"[STR]one"},
-                            {L"App.2.k2", L"[STR]two"},
-                            {L"App.3", L"[ITEM]T"},
-                            {L"App.3.missing", L"[NONE]"},
-                            {L"App.4", L"[ITEM]T"},
-                            {L"App.4.u", L"[STR]2"}}),
-              entries);
-
-    WriteBytes(path, "[Gone]\r\ng=1\r\n[S]\r\nk1=changed\r\nk3=new\r\n[T]\r\nt=kept\r\nu=changed\r\n");
-    ASSERT_TRUE(RestoreIniTargets(InDictionaryOrder(entries), targets, recorder));
-    EXPECT_EQ((Contents{{L"S", {{L"k1", L"one"}, {L"k2", L"two"}}},
-                        {L"T", {{L"missing", L""}, {L"t", L"kept"}, {L"u", L"2"}}}}),
-              Read(path));
-    EXPECT_TRUE(recorder.errors.empty());
+        WriteBytes(path, c.changed);
+        ASSERT_TRUE(RestoreIniTargets(InDictionaryOrder(entries), targets, recorder));
+        EXPECT_EQ(c.restored, Read(path));
+        EXPECT_EQ(c.progress, recorder.progress);
+        EXPECT_TRUE(recorder.errors.empty());
+    }
 }
 
 TEST_F(IniConfigurationTest, TargetsWhoseNamesCollateTogetherKeepTheirOwnSections) {

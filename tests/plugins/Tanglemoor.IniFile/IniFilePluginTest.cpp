@@ -33,34 +33,15 @@ constexpr int kFileEdit = 201;
 constexpr int kBrowseButton = 202;
 constexpr int kDescription = 204;
 
-using Messages = std::vector<std::pair<int, std::wstring>>;
-
-Messages MessagesOf(const std::vector<PluginMessage>& messages) {
-    Messages result;
-    for (const PluginMessage& message : messages) {
-        result.emplace_back(message.priority, message.text);
-    }
-    return result;
-}
-
-std::wstring ItemText(HWND dialog, int id) {
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(dialog, id, text, 1024);
-    return text;
-}
-
 std::wstring LibraryPath() {
     return ProgramDir() + L"\\plugins\\Tanglemoor.IniFile\\Tanglemoor.IniFile.dll";
 }
 
 HRESULT CallEntry(const char* name) {
-    UniqueModule module(LoadLibraryW(LibraryPath().c_str()));
-    using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto entry = reinterpret_cast<Entry>(GetProcAddress(module.get(), name));
-    return entry != nullptr ? entry() : E_NOTIMPL;
+    return CallServerEntry(LibraryPath(), name);
 }
 
-// A target of the definition: name, display name, paths and items.
+// A target of the definition (its display name is the name and " file").
 struct TargetDefinition {
     std::wstring name;
     std::wstring paths;

@@ -51,21 +51,6 @@ std::wstring ProfilesPathKey() {
     return L"ProfilesPath." + std::to_wstring(version.dwMajorVersion);
 }
 
-std::wstring ItemText(HWND dialog, int id) {
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(dialog, id, text, 1024);
-    return text;
-}
-
-using Messages = std::vector<std::pair<int, std::wstring>>;
-
-Messages MessagesOf(const std::vector<PluginMessage>& messages) {
-    Messages result;
-    for (const PluginMessage& message : messages) {
-        result.emplace_back(message.priority, message.text);
-    }
-    return result;
-}
 
 class MozillaPluginTest : public ::testing::Test {
 protected:
@@ -284,16 +269,11 @@ TEST_F(MozillaPluginTest, TheInstalledDefinitionLoadsAndRegistrationNamesTheClas
     EXPECT_TRUE(IsEqualGUID(kClsid, attributes->guid));
     type->ReleaseTypeAttr(attributes);
 
-    UniqueModule module(LoadLibraryW(installed->GetModulePath().c_str()));
-    using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto registerServer = reinterpret_cast<Entry>(GetProcAddress(module.get(), "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<Entry>(GetProcAddress(module.get(), "DllUnregisterServer"));
-    ASSERT_NE(nullptr, registerServer);
-    ASSERT_EQ(S_OK, registerServer());
+    ASSERT_EQ(S_OK, CallServerEntry(installed->GetModulePath(), "DllRegisterServer"));
     CLSID byProgId = {};
     EXPECT_EQ(S_OK, CLSIDFromProgID(L"TanglemoorMozilla.PluginImpl", &byProgId));
     EXPECT_TRUE(IsEqualGUID(kClsid, byProgId));
-    EXPECT_EQ(S_OK, unregisterServer());
+    EXPECT_EQ(S_OK, CallServerEntry(installed->GetModulePath(), "DllUnregisterServer"));
     EXPECT_NE(S_OK, CLSIDFromProgID(L"TanglemoorMozilla.PluginImpl", &byProgId));
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "foundation/UniqueHandle.h"
+
 namespace velostra::test {
 
 namespace {
@@ -137,6 +139,27 @@ void FileDialogCanceller::Watch(DWORD threadId, HWND host) {
     folder_ = folder.data();
     PostMessageW(search.found, WM_COMMAND, IDCANCEL, 0);
     found_ = true;
+}
+
+Messages MessagesOf(const std::vector<core::PluginMessage>& messages) {
+    Messages result;
+    for (const core::PluginMessage& message : messages) {
+        result.emplace_back(message.priority, message.text);
+    }
+    return result;
+}
+
+HRESULT CallServerEntry(const std::wstring& library, const char* name) {
+    UniqueModule module(LoadLibraryW(library.c_str()));
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    auto entry = reinterpret_cast<Entry>(GetProcAddress(module.get(), name));
+    return entry != nullptr ? entry() : E_NOTIMPL;
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+    std::vector<wchar_t> text(32768, L'\0');
+    GetDlgItemTextW(dialog, id, text.data(), static_cast<int>(text.size()));
+    return text.data();
 }
 
 }  // namespace velostra::test

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/plugin/IPluginObserver.h"
@@ -54,6 +55,17 @@ private:
     bool found_ = false;
     std::wstring folder_;
 };
+
+// Messages as (priority, text) pairs, for comparing whole lists.
+using Messages = std::vector<std::pair<int, std::wstring>>;
+Messages MessagesOf(const std::vector<core::PluginMessage>& messages);
+
+// Calls an entry point without arguments (DllRegisterServer and the like) of
+// a server loaded by path; E_NOTIMPL when it has none.
+HRESULT CallServerEntry(const std::wstring& library, const char* name);
+
+// The text of a dialog's control.
+std::wstring ItemText(HWND dialog, int id);
 
 // Keeps every message a plug-in reports while it is registered.
 class MessageRecorder : public core::IPluginObserver {

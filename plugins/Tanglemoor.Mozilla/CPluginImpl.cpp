@@ -27,6 +27,13 @@ void Check(HRESULT hr) {
     }
 }
 
+// A dictionary's value as stored (a folder name may hold "%%").
+std::wstring ItemOf(IDictionary* dictionary, const std::wstring& key) {
+    _bstr_t value;
+    Check(dictionary->get_Item(_bstr_t(key.c_str()), value.GetAddress()));
+    return value.length() != 0 ? std::wstring(static_cast<const wchar_t*>(value), value.length()) : L"";
+}
+
 void Prompt(IPluginSite* site, PromptPriority priority, const std::wstring& text) {
     if (site != nullptr) {
         site->Prompt(priority, _bstr_t(text.c_str()));
@@ -63,23 +70,14 @@ STDMETHODIMP CPluginImpl::GetClassInfo(ITypeInfo** info) {
     return velostra::com::ComModule::LoadTypeInfo(CLSID_TanglemoorMozillaPluginImpl, info);
 }
 
-std::wstring CPluginImpl::ReadParameter(const std::wstring& key) const {
-    return VelostraCppLib::FormatDictionaryText(Parameter(), key);
-}
-
 HRESULT CPluginImpl::OnInitialize() {
-    executableName_ = ReadParameter(L"ExeFileName");
-    targetList_ = ReadParameter(L"Target");
-    inputPrompt_ = ReadParameter(L"InputPrompt");
-    const _bstr_t profilesKey((L"ProfilesPath." + std::to_wstring(WindowsMajorVersion())).c_str());
+    executableName_ = VelostraCppLib::FormatDictionaryText(Parameter(), L"ExeFileName");
+    targetList_ = VelostraCppLib::FormatDictionaryText(Parameter(), L"Target");
+    inputPrompt_ = VelostraCppLib::FormatDictionaryText(Parameter(), L"InputPrompt");
+    const std::wstring profilesKey = L"ProfilesPath." + std::to_wstring(WindowsMajorVersion());
     VARIANT_BOOL exists = VARIANT_FALSE;
-    Check(Parameter()->IsExist(profilesKey, &exists));
-    profilesPath_.clear();
-    if (exists != VARIANT_FALSE) {
-        _bstr_t value;
-        Check(Parameter()->get_Item(profilesKey, value.GetAddress()));
-        profilesPath_ = value.length() != 0 ? static_cast<const wchar_t*>(value) : L"";
-    }
+    Check(Parameter()->IsExist(_bstr_t(profilesKey.c_str()), &exists));
+    profilesPath_ = exists != VARIANT_FALSE ? ItemOf(Parameter(), profilesKey) : L"";
     return AddPropertyPage(this);
 }
 
@@ -93,9 +91,7 @@ long CPluginImpl::Capture() {
 }
 
 long CPluginImpl::Restore() {
-    _bstr_t folder;
-    Check(Configuration()->get_Item(_bstr_t(kProfilePathEntry), folder.GetAddress()));
-    MozillaConfig config(executableName_, folder.length() != 0 ? static_cast<const wchar_t*>(folder) : L"");
+    MozillaConfig config(executableName_, ItemOf(Configuration(), kProfilePathEntry));
     if (config.IsProcessRunning()) {
         throw VelostraCppLib::Exception(L"ProcessRunning", executableName_);
     }
@@ -130,9 +126,7 @@ HRESULT CPluginImpl::OnApply() {
 void CPluginImpl::OnShowPage(UINT) {
     std::wstring shown = profilePath_;
     if (shown.empty() && PreviousConfiguration() != nullptr) {
-        _bstr_t previous;
-        Check(PreviousConfiguration()->get_Item(_bstr_t(kProfilePathEntry), previous.GetAddress()));
-        shown = previous.length() != 0 ? static_cast<const wchar_t*>(previous) : L"";
+        shown = ItemOf(PreviousConfiguration(), kProfilePathEntry);
     }
     SetDlgItemTextW(GetHandle(), IDC_PROFILE_PATH, shown.c_str());
     SetDlgItemTextW(GetHandle(), IDC_INPUT_PROMPT, inputPrompt_.c_str());

@@ -41,7 +41,6 @@ protected:
 
 private:
     void OnBrowse();
-    std::wstring ReadParameter(const std::wstring& key) const;
     std::wstring EnteredText() const;
 
     std::wstring targetList_;

@@ -57,7 +57,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(com_.Initialize(COINIT_APARTMENTTHREADED)));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = ScratchDir(L"mozilla-plugin-" + std::wstring(info->name(), info->name() + std::strlen(info->name())));
+        // A folder name that reads differently as a message template.
+        folder_ = ScratchDir(L"mozilla-plugin-" + std::wstring(info->name(), info->name() + std::strlen(info->name()))) +
+                  L"\\100%%";
+        ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
     }
 
     std::wstring Prefs() const { return folder_ + L"\\prefs.js"; }

@@ -99,6 +99,13 @@ TEST_F(IniConfigurationTest, PatternsCaptureAndRestoreWhatTheyName) {
          {{L"S", {{L"k1", L"one"}, {L"k2", L"two"}}}, {L"T", {{L"missing", L""}, {L"t", L"kept"}, {L"u", L"2"}}}},
          {L"=====================\nApp file\n---------------------", L"[S]k1=one", L"[S]k2=two", L"[T]missing=",
           L"[T]u=2", L"====================="}},
+        {"patterns that name no section and key",
+         "[S]\r\nk=v\r\n",
+         L"junk, [S], [S]k",
+         {{L"App.1", L"[ITEM]S"}, {L"App.1.k", L"[STR]v"}},
+         "[S]\r\nk=changed\r\n",
+         {{L"S", {{L"k", L"v"}}}},
+         {L"=====================\nApp file\n---------------------", L"[S]k=v", L"====================="}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

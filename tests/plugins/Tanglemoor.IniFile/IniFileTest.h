@@ -7,7 +7,7 @@
 
 #include "TestPaths.h"
 #include "plugins/Tanglemoor.IniFile/IniTargetCollection.h"
-#include "tests/foundation/ScratchFiles.h"
+#include "TestFiles.h"
 
 namespace velostra::test {
 

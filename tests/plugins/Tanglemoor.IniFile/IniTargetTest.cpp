@@ -12,7 +12,7 @@
 #include "plugins/Tanglemoor.IniFile/IniTargetCollection.h"
 #include "plugins/Tanglemoor.IniFile/TypedValue.h"
 #include "plugins/support/Exception.h"
-#include "tests/foundation/ScratchFiles.h"
+#include "TestFiles.h"
 #include "IniFileTest.h"
 
 namespace velostra::test {
@@ -206,6 +206,16 @@ TEST_F(IniFileTest, TheChosenFileWinsAndCandidatesExpandVariablesAndReferences) 
     EXPECT_EQ(L"", chosen->ResolvePath());
     chosen->SetFile(L"");
     EXPECT_EQ(folder_ + L"\\main.ini", chosen->ResolvePath());
+
+    // A candidate without a folder is the file of the current folder, for
+    // the profile functions too (they would look in the Windows folder).
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(folder_.c_str());
+    const auto relative = Target(targets, L"relative", L"main.ini");
+    EXPECT_EQ(folder_ + L"\\main.ini", relative->ResolvePath());
+    EXPECT_EQ(NullableString(data), relative->ReadString(L"Paths", L"Data"));
+    SetCurrentDirectoryW(previous);
 
     // Expanded paths are not cut at any fixed length.
     const std::wstring longFolder = L"C:\\" + std::wstring(300, L'x');

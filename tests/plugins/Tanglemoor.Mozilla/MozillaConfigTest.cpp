@@ -12,7 +12,7 @@
 #include "foundation/UniqueHandle.h"
 #include "plugins/Tanglemoor.Mozilla/MozillaConfig.h"
 #include "plugins/support/Exception.h"
-#include "tests/foundation/ScratchFiles.h"
+#include "TestFiles.h"
 
 namespace velostra::test {
 namespace {

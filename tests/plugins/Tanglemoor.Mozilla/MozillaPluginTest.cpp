@@ -16,7 +16,7 @@
 #include "core/plugin/PluginDatabase.h"
 #include "foundation/ComApartmentGuard.h"
 #include "foundation/UniqueHandle.h"
-#include "tests/foundation/ScratchFiles.h"
+#include "TestFiles.h"
 
 using velostra::core::Plugin;
 using velostra::core::PluginDatabase;

@@ -9,7 +9,7 @@
 #include "TestPaths.h"
 #include "plugins/Tanglemoor.Mozilla/MozillaPrefsEntries.h"
 #include "plugins/Tanglemoor.Mozilla/MozillaProfileFolder.h"
-#include "tests/foundation/ScratchFiles.h"
+#include "TestFiles.h"
 
 namespace velostra::test {
 namespace {

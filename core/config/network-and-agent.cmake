@@ -3,4 +3,5 @@
 target_sources(velostra_config PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AutoMappingDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AutoMappingDocument.h
+  ${CMAKE_CURRENT_LIST_DIR}/AutoMappingRecognition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSection.cpp)

@@ -5,6 +5,7 @@ velostra_add_gtest(core_config_network_and_agent_test
           ${CMAKE_CURRENT_LIST_DIR}/NetworkPcFixture.h
           ${CMAKE_CURRENT_LIST_DIR}/NetworkInterfaceSectionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/AutoMappingDocumentTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/AutoMappingRecognitionTest.cpp
   LIBS velostra_config velostra_test_network_scenario velostra_network
   RESOURCE_LOCK velostra_network_registry)
 target_link_libraries(core_config_network_and_agent_test PRIVATE shlwapi)

@@ -1,0 +1,117 @@
+// Benchmark of the agent (not a test): the cost of one recognition over 1,
+// 100 and 1000 saved configurations in agent.xml, on a PC whose adapters and
+// neighbours are the test fakes, and the private memory of an agent process
+// after its start and after 100 recognitions. scripts/bench-agent.sh runs it.
+#include <winsock2.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "NetworkPcFixture.h"
+#include "core/config/AutoMappingDocument.h"
+#include "foundation/VelostraProfile.h"
+
+using namespace velostra;
+using velostra::test::NetworkPc;
+
+namespace {
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::string Narrow(const std::wstring& text) {
+    std::string bytes(text.size() * 3 + 1, '\0');
+    bytes.resize(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
+                                       static_cast<int>(bytes.size()), nullptr, nullptr));
+    return bytes;
+}
+
+std::wstring Mac(unsigned value) {
+    wchar_t text[32];
+    _snwprintf(text, 32, L"00:11:22:%02x:%02x:%02x", (value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+    return text;
+}
+
+// agent.xml with count places as a capture records them: Ethernet and Wi-Fi
+// with a gateway each, the cellular and spare adapters off, a VPN entry.
+void WritePlaces(int count) {
+    std::wstring xml = L"<VelostraAgent version=\"1.0\"><AutoMapping currentConfiguration=\"\">";
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = L"Place " + std::to_wstring(i);
+        xml += L"<Configuration name=\"" + name + L"\"><NetworkInterface>"
+               L"<Interface id=\"" + NetworkPc::Id(NetworkPc::kEthernet) + L"\" status=\"TRUE\"><IPv4><DefaultGateway>"
+               L"<Gateway ipAddress=\"192.168.1.1\" macAddress=\"" + Mac(i) + L"\"/></DefaultGateway></IPv4>"
+               L"<IPv6><DefaultGateway/></IPv6></Interface>"
+               L"<Interface id=\"" + NetworkPc::Id(NetworkPc::kWiFi) + L"\" status=\"TRUE\"><WiFi ssid=\"Net " +
+               std::to_wstring(i % 7) + L"\"/><IPv4><DefaultGateway><Gateway ipAddress=\"10.0.0.1\" macAddress=\"" +
+               Mac(i + 1) + L"\"/></DefaultGateway></IPv4><IPv6><DefaultGateway/></IPv6></Interface>"
+               L"<Interface id=\"" + NetworkPc::Id(NetworkPc::kCellular) + L"\" status=\"FALSE\"/>"
+               L"<Interface id=\"" + NetworkPc::Id(NetworkPc::kSpare) + L"\" status=\"FALSE\"/>"
+               L"<RasEntry name=\"VPN\" type=\"USER\" connect=\"FALSE\"/></NetworkInterface></Configuration>";
+        const std::wstring folder = VelostraProfile::GetConfigRootPath(name);
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        test::WriteFileBytes(VelostraProfile::GetConfigFilePath(name), "<Velostra version='1.2'/>");
+    }
+    xml += L"</AutoMapping></VelostraAgent>";
+    test::WriteFileBytes(core::AutoMappingDocument::GetFilePath(), Narrow(xml));
+}
+
+SIZE_T PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof(counters));
+    return counters.PrivateUsage;
+}
+
+}  // namespace
+
+int wmain() {
+    NetworkPc pc;
+    pc.tables->rows = {{12, AF_INET, L"192.168.1.1"}, {13, AF_INET, L"10.0.0.1"}};
+    pc.neighbors->macs = {{L"192.168.1.1", {0x00, 0x11, 0x22, 0x00, 0x00, 0x05}},
+                          {L"10.0.0.1", {0x00, 0x11, 0x22, 0x00, 0x00, 0x09}}};
+    pc.wlan->ssids = {{NetworkPc::Id(NetworkPc::kWiFi), "Net 3"}};
+    pc.mbn->profiles = {{NetworkPc::Id(NetworkPc::kCellular), L""}};
+
+    std::printf("recognition cost (fake PC: 4 adapters, 2 answering gateways)\n");
+    std::printf("%14s %12s %12s %16s %s\n", "configurations", "first ms", "cached ms", "ms/configuration", "chosen");
+    for (int count : {1, 100, 1000}) {
+        WritePlaces(count);
+        core::AutoMappingDocument document;
+        double start = NowMs();
+        std::wstring chosen = document.Recognize(pc.services);
+        const double first = NowMs() - start;
+        const int runs = 5;
+        start = NowMs();
+        for (int i = 0; i < runs; ++i) {
+            chosen = document.Recognize(pc.services);
+        }
+        const double cached = (NowMs() - start) / runs;
+        std::printf("%14d %12.2f %12.2f %16.4f %s\n", count, first, cached, cached / count, Narrow(chosen).c_str());
+    }
+
+    // The agent's recognition state over its lifetime: one cached document,
+    // recognising again and again.
+    WritePlaces(100);
+    core::AutoMappingDocument document;
+    document.Recognize(pc.services);
+    const SIZE_T afterStart = PrivateBytes();
+    for (int i = 0; i < 100; ++i) {
+        document.Recognize(pc.services);
+    }
+    const SIZE_T afterRuns = PrivateBytes();
+    std::printf("private bytes in process: after the first recognition %.2f MB, after 100 more %.2f MB\n",
+                afterStart / 1048576.0, afterRuns / 1048576.0);
+    return 0;
+}

@@ -39,10 +39,19 @@ constexpr int kGatewayWeight = 6;
 // A name from the file stands for a configuration only when it is one plain
 // folder name and that folder still holds its config.xml: anything else could
 // point the restore program at a file outside the configuration root.
-bool IsSavedConfiguration(const std::wstring& name) {
-    return Configuration::IsPlainFileName(name) &&
-           ::PathFileExistsW(VelostraProfile::GetConfigFilePath(name).c_str());
-}
+class SavedConfigurations {
+public:
+    // The root is read once: a recognition asks for every entry of the file.
+    SavedConfigurations() : root_(VelostraProfile::GetConfigRootPath(std::wstring())) {}
+
+    bool Has(const std::wstring& name) const {
+        return Configuration::IsPlainFileName(name) &&
+               ::PathFileExistsW((root_ + name + L"\\config.xml").c_str());
+    }
+
+private:
+    std::wstring root_;
+};
 
 void SetMatch(DOMElement& element, bool matching, int priority) {
     element.SetAttributeAsBoolean(kMatching, matching);
@@ -64,9 +73,13 @@ struct Score {
     }
 };
 
-Score ScoreOf(const DOMElement& configuration) {
+// A configuration's Interface and RasEntry elements, each with the attribute
+// that says whether the configuration wants it on.
+using Elements = std::vector<std::pair<DOMElement, const wchar_t*>>;
+
+Score ScoreOf(const Elements& elements) {
     Score score;
-    auto count = [&score](const DOMElement& element, const wchar_t* flag) {
+    for (const auto& [element, flag] : elements) {
         if (!element.GetAttributeAsBoolean(kMatching)) {
             ++score.unmatched;
         } else if (element.GetAttributeAsBoolean(flag)) {
@@ -75,12 +88,6 @@ Score ScoreOf(const DOMElement& configuration) {
         } else {
             ++score.negative;
         }
-    };
-    for (const DOMElement& element : configuration.SelectNodes(L"NetworkInterface/Interface")) {
-        count(element, L"status");
-    }
-    for (const DOMElement& element : configuration.SelectNodes(L"NetworkInterface/RasEntry")) {
-        count(element, L"connect");
     }
     return score;
 }
@@ -165,7 +172,7 @@ std::wstring AutoMappingDocument::GetCurrentConfiguration() {
     }
     const std::wstring name =
         FindAutoMapping(*document, L"AutoMappingDocument::GetCurrentConfiguration").GetAttribute(L"currentConfiguration");
-    return !name.empty() && IsSavedConfiguration(name) ? name : std::wstring();
+    return !name.empty() && SavedConfigurations().Has(name) ? name : std::wstring();
 }
 
 std::wstring AutoMappingDocument::Recognize(NetworkServices services) {
@@ -180,29 +187,34 @@ std::wstring AutoMappingDocument::Recognize(NetworkServices services) {
     // gone since then must not count with what it matched then.
     std::map<std::wstring, std::vector<DOMElement>> interfacesById;
     std::map<std::wstring, std::vector<DOMElement>> entriesByName;
-    std::vector<std::pair<std::wstring, DOMElement>> candidates;
+    std::vector<std::pair<std::wstring, Elements>> candidates;
     std::set<std::wstring> candidateIds;
     std::set<std::wstring> candidateEntries;
+    const SavedConfigurations saved;
     for (const DOMElement& configuration : autoMapping.SelectNodes(L"Configuration")) {
-        const bool candidate = IsSavedConfiguration(configuration.GetAttribute(L"name"));
-        if (candidate) {
-            candidates.emplace_back(configuration.GetAttribute(L"name"), configuration);
-        }
+        const std::wstring name = configuration.GetAttribute(L"name");
+        const bool candidate = saved.Has(name);
+        Elements elements;
         for (DOMElement& element : configuration.SelectNodes(L"NetworkInterface/Interface")) {
             SetMatch(element, false, 0);
             const std::wstring id = element.GetAttribute(L"id");
             interfacesById[id].push_back(element);
             if (candidate) {
                 candidateIds.insert(id);
+                elements.emplace_back(element, L"status");
             }
         }
         for (DOMElement& element : configuration.SelectNodes(L"NetworkInterface/RasEntry")) {
             SetMatch(element, false, 0);
-            const std::wstring name = element.GetAttribute(L"name");
-            entriesByName[name].push_back(element);
+            const std::wstring entry = element.GetAttribute(L"name");
+            entriesByName[entry].push_back(element);
             if (candidate) {
-                candidateEntries.insert(name);
+                candidateEntries.insert(entry);
+                elements.emplace_back(element, L"connect");
             }
+        }
+        if (candidate) {
+            candidates.emplace_back(name, std::move(elements));
         }
     }
     if (candidates.empty()) {
@@ -239,8 +251,8 @@ std::wstring AutoMappingDocument::Recognize(NetworkServices services) {
 
     std::wstring bestName = current;
     Score best;
-    for (const auto& [name, configuration] : candidates) {
-        const Score score = ScoreOf(configuration);
+    for (const auto& [name, elements] : candidates) {
+        const Score score = ScoreOf(elements);
         if (score.positive > 0 && score.AtLeast(best)) {
             bestName = name;
             best = score;

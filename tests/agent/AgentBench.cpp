@@ -71,7 +71,9 @@ SIZE_T PrivateBytes() {
     counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof(counters));
-    return counters.PrivateUsage;
+    // Wine leaves PrivateUsage at zero; the page-file usage is the same
+    // figure on Windows.
+    return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
 }  // namespace
@@ -85,20 +87,28 @@ int wmain() {
     pc.mbn->profiles = {{NetworkPc::Id(NetworkPc::kCellular), L""}};
 
     std::printf("recognition cost (fake PC: 4 adapters, 2 answering gateways)\n");
-    std::printf("%14s %12s %12s %16s %s\n", "configurations", "first ms", "cached ms", "ms/configuration", "chosen");
+    std::printf("%14s %12s %12s %22s %s\n", "configurations", "first ms", "cached ms", "ms/extra configuration",
+                "chosen");
+    double single = 0;
     for (int count : {1, 100, 1000}) {
         WritePlaces(count);
         core::AutoMappingDocument document;
         double start = NowMs();
         std::wstring chosen = document.Recognize(pc.services);
         const double first = NowMs() - start;
-        const int runs = 5;
+        const int runs = 10;
         start = NowMs();
         for (int i = 0; i < runs; ++i) {
             chosen = document.Recognize(pc.services);
         }
         const double cached = (NowMs() - start) / runs;
-        std::printf("%14d %12.2f %12.2f %16.4f %s\n", count, first, cached, cached / count, Narrow(chosen).c_str());
+        if (count == 1) {
+            single = cached;
+        }
+        // The live network is read once per recognition, whatever the file
+        // holds; what grows with the file is the rest.
+        const double perConfiguration = count > 1 ? (cached - single) / (count - 1) : 0.0;
+        std::printf("%14d %12.2f %12.2f %22.4f %s\n", count, first, cached, perConfiguration, Narrow(chosen).c_str());
     }
 
     // The agent's recognition state over its lifetime: one cached document,

@@ -66,10 +66,8 @@ struct Score {
 
     // Ties go to the challenger, so the later configuration in the file wins.
     bool AtLeast(const Score& best) const {
-        return std::tie(positive, negative, prioritySum) > std::tie(best.positive, best.negative, best.prioritySum) ||
-               (std::tie(positive, negative, prioritySum) ==
-                    std::tie(best.positive, best.negative, best.prioritySum) &&
-                unmatched <= best.unmatched);
+        const auto matched = [](const Score& s) { return std::tie(s.positive, s.negative, s.prioritySum); };
+        return matched(*this) > matched(best) || (matched(*this) == matched(best) && unmatched <= best.unmatched);
     }
 };
 
@@ -96,7 +94,7 @@ Score ScoreOf(const Elements& elements) {
 // however many configurations store it.
 class LiveAdapter {
 public:
-    LiveAdapter(Interface& adapter) : adapter_(adapter) {
+    explicit LiveAdapter(Interface& adapter) : adapter_(adapter) {
         const InterfaceStatus status = adapter.GetStatus();
         type_ = adapter.GetInterfaceType();
         adapter.LoadSystemConfiguration();

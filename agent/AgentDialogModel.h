@@ -39,13 +39,4 @@ private:
     std::optional<ULONGLONG> lastMove_;
 };
 
-// Copies text into a fixed-size field of a system structure: cut to the
-// field's size minus one and always terminated.
-template <size_t Size>
-void CopyToField(wchar_t (&field)[Size], const std::wstring& text) {
-    const size_t length = text.size() < Size - 1 ? text.size() : Size - 1;
-    text.copy(field, length);
-    field[length] = L'\0';
-}
-
 }  // namespace velostra::agent

@@ -46,20 +46,5 @@ TEST(AgentDialogModel, TextsNameTheConfigurationAndNeverShowAPlaceholder) {
     EXPECT_EQ(L"Velostra", AgentDialogModel::BalloonTitle());
 }
 
-TEST(AgentDialogModel, FieldsAreCutToTheirSizeMinusOneAndTerminated) {
-    wchar_t tip[128];
-    wchar_t title[64];
-    wchar_t balloon[256];
-    const std::wstring longText(300, L'x');
-    agent::CopyToField(tip, longText);
-    agent::CopyToField(title, longText);
-    agent::CopyToField(balloon, longText);
-    EXPECT_EQ(std::wstring(127, L'x'), tip);
-    EXPECT_EQ(std::wstring(63, L'x'), title);
-    EXPECT_EQ(std::wstring(255, L'x'), balloon);
-    agent::CopyToField(tip, L"short");
-    EXPECT_EQ(L"short", std::wstring(tip));
-}
-
 }  // namespace
 }  // namespace velostra::test

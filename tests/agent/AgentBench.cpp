@@ -2,6 +2,8 @@
 // 100 and 1000 saved configurations in agent.xml, on a PC whose adapters and
 // neighbours are the test fakes, and the private memory of an agent process
 // after its start and after 100 recognitions. scripts/bench-agent.sh runs it.
+// The agent is the real VelostraAgent.exe of the program folder on the real
+// (Wine) network, its recognitions asked for from its tray menu.
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -10,7 +12,9 @@
 #include <string>
 
 #include "NetworkPcFixture.h"
+#include "TestPaths.h"
 #include "core/config/AutoMappingDocument.h"
+#include "foundation/DOMDocument.h"
 #include "foundation/VelostraProfile.h"
 
 using namespace velostra;
@@ -66,14 +70,109 @@ void WritePlaces(int count) {
     test::WriteFileBytes(core::AutoMappingDocument::GetFilePath(), Narrow(xml));
 }
 
-SIZE_T PrivateBytes() {
+SIZE_T PrivateBytes(HANDLE process) {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                           sizeof(counters));
+    ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
     // Wine leaves PrivateUsage at zero; the page-file usage is the same
     // figure on Windows.
     return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+void SetCurrent(const std::wstring& name) {
+    velostra::DOMDocument file;
+    file.Load(core::AutoMappingDocument::GetFilePath());
+    file.SelectSingleNode(L"//AutoMapping").SetAttribute(L"currentConfiguration", name);
+    file.Save(core::AutoMappingDocument::GetFilePath());
+}
+
+struct Search {
+    DWORD processId;
+    HWND found;
+};
+
+HWND FindAgentWindow(DWORD processId) {
+    Search search{processId, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t className[32] = L"";
+            ::GetClassNameW(window, className, 32);
+            if (owner == s->processId && std::wstring(className) == L"#32770") {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring Label(HWND window) {
+    wchar_t text[256] = L"";
+    ::GetDlgItemTextW(window, 1000, text, 256);
+    return text;
+}
+
+template <typename Condition>
+bool WaitFor(ULONGLONG limitMs, Condition condition) {
+    for (ULONGLONG end = ::GetTickCount64() + limitMs; ::GetTickCount64() < end; ::Sleep(5)) {
+        if (condition()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The real agent with 100 saved places in its agent.xml. A recognition ends
+// with a refresh of the window's label, which shows the current
+// configuration: renaming the current one before each recognition shows when
+// it is over.
+void AgentMemory() {
+    const std::wstring agentPath = test::ProgramDir() + L"\\VelostraAgent.exe";
+    VelostraProfile::SetProgramFileName(agentPath);
+    WritePlaces(100);
+    SetCurrent(L"Place 0");
+    std::wstring command = L"\"" + agentPath + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::printf("VelostraAgent.exe does not start (%lu)\n", ::GetLastError());
+        return;
+    }
+    HWND window = nullptr;
+    if (!WaitFor(60000, [&] { return (window = FindAgentWindow(process.dwProcessId)) != nullptr && Label(window) == L"Place 0"; })) {
+        std::printf("the agent's window did not come up\n");
+    } else {
+        std::printf("agent private bytes after start: %.2f MB\n", PrivateBytes(process.hProcess) / 1048576.0);
+        int done = 0;
+        for (int round = 1; round <= 3; ++round) {
+            const double start = NowMs();
+            for (int i = 1; i <= 100; ++i) {
+                const std::wstring name = L"Place " + std::to_wstring(i % 100);
+                SetCurrent(name);
+                // A command that comes while the last run is still ending is
+                // refused: ask again until this run has shown its end.
+                bool shown = false;
+                for (int attempt = 0; attempt < 60 && !shown; ++attempt) {
+                    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(32773, 0), 0);
+                    shown = WaitFor(1000, [&] { return Label(window) == name; });
+                }
+                done += shown ? 1 : 0;
+            }
+            std::printf("agent private bytes after %d recognitions: %.2f MB (%.1f ms each)\n", done,
+                        PrivateBytes(process.hProcess) / 1048576.0, (NowMs() - start) / 100);
+        }
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(32771, 0), 0);
+    }
+    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 1);
+    }
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
 }
 
 }  // namespace
@@ -111,17 +210,6 @@ int wmain() {
         std::printf("%14d %12.2f %12.2f %22.4f %s\n", count, first, cached, perConfiguration, Narrow(chosen).c_str());
     }
 
-    // The agent's recognition state over its lifetime: one cached document,
-    // recognising again and again.
-    WritePlaces(100);
-    core::AutoMappingDocument document;
-    document.Recognize(pc.services);
-    const SIZE_T afterStart = PrivateBytes();
-    for (int i = 0; i < 100; ++i) {
-        document.Recognize(pc.services);
-    }
-    const SIZE_T afterRuns = PrivateBytes();
-    std::printf("private bytes in process: after the first recognition %.2f MB, after 100 more %.2f MB\n",
-                afterStart / 1048576.0, afterRuns / 1048576.0);
+    AgentMemory();
     return 0;
 }

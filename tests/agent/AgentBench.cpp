@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AgentWindow.h"
 #include "NetworkPcFixture.h"
 #include "TestPaths.h"
 #include "core/config/AutoMappingDocument.h"
@@ -70,6 +71,15 @@ void WritePlaces(int count) {
     test::WriteFileBytes(core::AutoMappingDocument::GetFilePath(), Narrow(xml));
 }
 
+void RemovePlaces(int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = L"Place " + std::to_wstring(i);
+        ::DeleteFileW(VelostraProfile::GetConfigFilePath(name).c_str());
+        ::RemoveDirectoryW(VelostraProfile::GetConfigRootPath(name).c_str());
+    }
+    ::DeleteFileW(core::AutoMappingDocument::GetFilePath().c_str());
+}
+
 SIZE_T PrivateBytes(HANDLE process) {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
@@ -84,30 +94,6 @@ void SetCurrent(const std::wstring& name) {
     file.Load(core::AutoMappingDocument::GetFilePath());
     file.SelectSingleNode(L"//AutoMapping").SetAttribute(L"currentConfiguration", name);
     file.Save(core::AutoMappingDocument::GetFilePath());
-}
-
-struct Search {
-    DWORD processId;
-    HWND found;
-};
-
-HWND FindAgentWindow(DWORD processId) {
-    Search search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t className[32] = L"";
-            ::GetClassNameW(window, className, 32);
-            if (owner == s->processId && std::wstring(className) == L"#32770") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 std::wstring Label(HWND window) {
@@ -144,7 +130,7 @@ void AgentMemory() {
         return;
     }
     HWND window = nullptr;
-    if (!WaitFor(60000, [&] { return (window = FindAgentWindow(process.dwProcessId)) != nullptr && Label(window) == L"Place 0"; })) {
+    if (!WaitFor(60000, [&] { return (window = test::FindAgentWindow(process.dwProcessId)) != nullptr && Label(window) == L"Place 0"; })) {
         std::printf("the agent's window did not come up\n");
     } else {
         std::printf("agent private bytes after start: %.2f MB\n", PrivateBytes(process.hProcess) / 1048576.0);
@@ -173,6 +159,7 @@ void AgentMemory() {
     }
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
+    RemovePlaces(100);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 
 #include "ErrorLogTail.h"
 #include "Screenshot.h"
+#include "AgentWindow.h"
 #include "TestPaths.h"
+#include "foundation/UniqueHandle.h"
+#include "foundation/VelostraProfile.h"
 
 // VelostraAgent.exe as a user meets it: its icon in the notification area,
 // its window shown from the icon, photographed, and Quit.
@@ -19,44 +23,6 @@ constexpr DWORD kWaitLimit = 60000;
 constexpr UINT kIconId = 0x9498C0;
 constexpr UINT kQuit = 32771;
 constexpr int kLabel = 1000;
-
-struct Program {
-    PROCESS_INFORMATION process{};
-    ~Program() {
-        if (process.hProcess != nullptr) {
-            if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(process.hProcess, 99);
-            }
-            ::CloseHandle(process.hProcess);
-            ::CloseHandle(process.hThread);
-        }
-    }
-};
-
-struct Search {
-    DWORD processId;
-    HWND found;
-};
-
-// The agent's dialog: the one window of its process with the dialog class.
-HWND FindAgentWindow(DWORD processId) {
-    Search search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t className[32] = L"";
-            ::GetClassNameW(window, className, 32);
-            if (owner == s->processId && std::wstring(className) == L"#32770") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 template <typename Condition>
 bool WaitFor(Condition condition) {
@@ -79,24 +45,54 @@ bool IconExists(HWND owner) {
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+bool WriteFile(const std::wstring& path, const std::string& bytes) {
+    UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
 std::wstring ItemText(HWND dialog, int id) {
     wchar_t text[256] = L"";
     ::GetDlgItemTextW(dialog, id, text, 256);
     return text;
 }
 
+// The agent's configuration root (the test program has no settings file of
+// its own, so both use the default root) with Office as the configuration
+// restored last.
+void MakeOfficeCurrent() {
+    const std::wstring office = VelostraProfile::GetConfigRootPath(L"Office");
+    ::SHCreateDirectoryExW(nullptr, office.c_str(), nullptr);
+    ASSERT_TRUE(WriteFile(office + L"\\config.xml", "<Velostra version='1.2'/>"));
+    ASSERT_TRUE(WriteFile(VelostraProfile::GetConfigRootPath(L"agent.xml"),
+                          "<VelostraAgent version='1.0'><AutoMapping currentConfiguration='Office'/></VelostraAgent>"));
+}
+
 TEST(VelostraAgentProgram, KeepsItsIconUntilQuitAndLogsTheNotificationsItCannotHave) {
+    MakeOfficeCurrent();
     ErrorLogTail log;
-    Program program;
     std::wstring command = L"\"" + ProgramDir() + L"\\VelostraAgent.exe\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
     ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &program.process));
+                                 &started));
+    UniqueKernelHandle process(started.hProcess);
+    UniqueKernelHandle thread(started.hThread);
+    // Never left running when an assertion ends the test early.
+    struct Stop {
+        HANDLE process;
+        ~Stop() {
+            if (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(process, 99);
+            }
+        }
+    } stop{process.get()};
     HWND window = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (window = FindAgentWindow(program.process.dwProcessId)) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return (window = FindAgentWindow(started.dwProcessId)) != nullptr; }));
     EXPECT_FALSE(::IsWindowVisible(window));
-    EXPECT_TRUE(WaitFor([&] { return ItemText(window, kLabel).empty(); })) << "the first refresh replaces the template's text";
+    EXPECT_TRUE(WaitFor([&] { return ItemText(window, kLabel) == L"Office"; })) << ItemText(window, kLabel);
     EXPECT_TRUE(IconExists(window));
 
     // Wine's notification area sends no callbacks: the test posts the click.
@@ -105,17 +101,13 @@ TEST(VelostraAgentProgram, KeepsItsIconUntilQuitAndLogsTheNotificationsItCannotH
     SaveScreenshot(window, L"velostra-agent-program.png");
 
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(kQuit, 0), 0);
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(program.process.hProcess, kWaitLimit));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.get(), kWaitLimit));
     DWORD exitCode = 99;
-    ::GetExitCodeProcess(program.process.hProcess, &exitCode);
+    ::GetExitCodeProcess(process.get(), &exitCode);
     EXPECT_EQ(0u, exitCode);
     EXPECT_FALSE(IconExists(window));
 
-    EXPECT_EQ((std::vector<std::wstring>{
-                  L"<CagentApp::InitInstance> WlanRegisterNotification (lResult:120)",
-                  L"<CagentApp::InitInstance> CoCreateInstance(CLSID_MbnConnectionManager) (lResult:-2147221164)",
-                  L"<CagentApp::RasConnectionNotificationHandler> RasConnectionNotification (lResult:1)"}),
-              log.Entries());
+    EXPECT_EQ(WineRegistrationFailures(), log.Entries());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AgentTestSupport.h"
+#include "AgentWindow.h"
 #include "ErrorLogTail.h"
 #include "agent/NetworkChangeSources.h"
 #include "foundation/ComApartmentGuard.h"
@@ -244,11 +245,7 @@ TEST(NetworkChangeSourcesOnWine, StartLogsTheKindsThatCannotRegister) {
         }
         sources.Stop();
     }
-    EXPECT_EQ((std::vector<std::wstring>{
-                  L"<CagentApp::InitInstance> WlanRegisterNotification (lResult:120)",
-                  L"<CagentApp::InitInstance> CoCreateInstance(CLSID_MbnConnectionManager) (lResult:-2147221164)",
-                  L"<CagentApp::RasConnectionNotificationHandler> RasConnectionNotification (lResult:1)"}),
-              log.Entries());
+    EXPECT_EQ(WineRegistrationFailures(), log.Entries());
 }
 
 }  // namespace

@@ -2,16 +2,12 @@
 
 #include "agent/CagentApp.h"
 
-#include <commctrl.h>
 #include <shobjidl.h>
 
 #include "agent/CAgentDialog.h"
 #include "agent/NetworkChangeSources.h"
 #include "agent/RecognitionScheduler.h"
 #include "foundation/ErrorLog.h"
-#include "foundation/Exception.h"
-#include "foundation/StringUtil.h"
-#include "foundation/VelostraProfile.h"
 #include "platform/ui/MessageWindow.h"
 
 namespace velostra::agent {
@@ -21,29 +17,25 @@ CagentApp::CagentApp() { ::SetCurrentProcessExplicitAppUserModelID(AppUserModelI
 CagentApp::~CagentApp() = default;
 
 int CagentApp::Run() {
-    try {
-        InitInstance();
-    } catch (const Exception& e) {
-        ErrorLog::WriteMessage(
-            FormatPrintf(L"CagentApp::InitInstance: Exception occured. [%s]", e.GetMessageText().c_str()));
-        return ExitInstance(-1);
-    } catch (...) {
-        ErrorLog::WriteMessage(L"CagentApp::InitInstance: unexpected exception.");
-        return ExitInstance(-1);
-    }
-    ui::MessageLoop loop;
-    loop.AddDialog(dialog_->GetHandle());
-    return ExitInstance(loop.Run());
+    return app::RunGuarded(
+        [this] {
+            InitInstance();
+            ui::MessageLoop loop;
+            loop.AddDialog(dialog_->GetHandle());
+            return ExitInstance(loop.Run());
+        },
+        [this](const app::TopLevelFailure& failure) {
+            ErrorLog::WriteMessage(failure.LogLine(L"CagentApp::InitInstance"));
+            return ExitInstance(-1);
+        });
 }
 
 void CagentApp::InitInstance() {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    startup_.InitCommonControls();
     // The agent goes on without either: its own objects need no security.
-    apartment_.Initialize(COINIT_APARTMENTTHREADED);
-    ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                           nullptr, EOAC_SECURE_REFS, nullptr);
-    LoadSatelliteResources();
+    startup_.EnterApartment();
+    startup_.SetComSecurity();
+    startup_.LoadSatelliteLibrary();
 
     scheduler_ = std::make_unique<RecognitionScheduler>(nullptr, RecognitionScheduler::Seams());
     sources_ = std::make_unique<NetworkChangeSources>(*scheduler_, NetworkChangeSources::Seams());
@@ -53,18 +45,6 @@ void CagentApp::InitInstance() {
     dialog_->Create();
     scheduler_->SetView(dialog_.get());
     ::PostMessageW(dialog_->GetHandle(), CAgentDialog::WM_UPDATESTATUS, 0, 0);
-}
-
-void CagentApp::LoadSatelliteResources() {
-    // Only a plain language tag names a library; anything else keeps the
-    // program's own texts.
-    if (VelostraProfile::GetLocale().empty()) {
-        return;
-    }
-    const std::wstring path = VelostraProfile::GetModulePath(VelostraProfile::GetResourceDllName());
-    if (HMODULE satellite = ::LoadLibraryW(path.c_str())) {
-        SetResourceModule(satellite);
-    }
 }
 
 int CagentApp::ExitInstance(int exitCode) {

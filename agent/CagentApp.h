@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "foundation/ComApartmentGuard.h"
+#include "platform/app/ProgramStartup.h"
 
 namespace velostra::agent {
 
@@ -29,9 +29,9 @@ public:
 private:
     void InitInstance();
     int ExitInstance(int exitCode);
-    void LoadSatelliteResources();
 
-    ComApartmentGuard apartment_;
+    // Ends last: COM outlives everything that used it.
+    app::ProgramStartup startup_;
     std::unique_ptr<RecognitionScheduler> scheduler_;
     std::unique_ptr<NetworkChangeSources> sources_;
     std::unique_ptr<CAgentDialog> dialog_;

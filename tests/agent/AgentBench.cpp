@@ -13,6 +13,7 @@
 
 #include "AgentWindow.h"
 #include "NetworkPcFixture.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "core/config/AutoMappingDocument.h"
 #include "foundation/DOMDocument.h"
@@ -65,10 +66,10 @@ void WritePlaces(int count) {
                L"<RasEntry name=\"VPN\" type=\"USER\" connect=\"FALSE\"/></NetworkInterface></Configuration>";
         const std::wstring folder = VelostraProfile::GetConfigRootPath(name);
         ::CreateDirectoryW(folder.c_str(), nullptr);
-        test::WriteFileBytes(VelostraProfile::GetConfigFilePath(name), "<Velostra version='1.2'/>");
+        test::WriteBytes(VelostraProfile::GetConfigFilePath(name), "<Velostra version='1.2'/>");
     }
     xml += L"</AutoMapping></VelostraAgent>";
-    test::WriteFileBytes(core::AutoMappingDocument::GetFilePath(), Narrow(xml));
+    test::WriteBytes(core::AutoMappingDocument::GetFilePath(), Narrow(xml));
 }
 
 void RemovePlaces(int count) {

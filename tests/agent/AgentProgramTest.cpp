@@ -10,6 +10,7 @@
 #include "ErrorLogTail.h"
 #include "Screenshot.h"
 #include "AgentWindow.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/VelostraProfile.h"
@@ -45,13 +46,6 @@ bool IconExists(HWND owner) {
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
-bool WriteFile(const std::wstring& path, const std::string& bytes) {
-    UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-}
-
 std::wstring ItemText(HWND dialog, int id) {
     wchar_t text[256] = L"";
     ::GetDlgItemTextW(dialog, id, text, 256);
@@ -64,8 +58,8 @@ std::wstring ItemText(HWND dialog, int id) {
 void MakeOfficeCurrent() {
     const std::wstring office = VelostraProfile::GetConfigRootPath(L"Office");
     ::SHCreateDirectoryExW(nullptr, office.c_str(), nullptr);
-    ASSERT_TRUE(WriteFile(office + L"\\config.xml", "<Velostra version='1.2'/>"));
-    ASSERT_TRUE(WriteFile(VelostraProfile::GetConfigRootPath(L"agent.xml"),
+    ASSERT_TRUE(WriteBytes(office + L"\\config.xml", "<Velostra version='1.2'/>"));
+    ASSERT_TRUE(WriteBytes(VelostraProfile::GetConfigRootPath(L"agent.xml"),
                           "<VelostraAgent version='1.0'><AutoMapping currentConfiguration='Office'/></VelostraAgent>"));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AgentTestSupport.h"
+#include "TestFiles.h"
 #include "agent/AgentSeams.h"
 #include "foundation/Exception.h"
 #include "foundation/UniqueHandle.h"
@@ -17,14 +18,7 @@ namespace velostra::test {
 namespace {
 
 std::wstring ReadUtf8(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-        char chunk[1024];
-        for (size_t read; (read = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
-            bytes.append(chunk, read);
-        }
-        fclose(file);
-    }
+    const std::string bytes = ReadBytes(path);
     std::wstring text(bytes.size(), L'\0');
     text.resize(::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
                                       static_cast<int>(text.size())));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NetworkPcFixture.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "core/config/AutoMappingDocument.h"
 #include "core/network/NetworkInterfaceWorker.h"
@@ -259,7 +260,7 @@ protected:
         AutoMappingDocument().UpdateAutoMapping(saved.name, &worker);
         const std::wstring folder = VelostraProfile::GetConfigRootPath(saved.name);
         ::CreateDirectoryW(folder.c_str(), nullptr);
-        test::WriteFileBytes(VelostraProfile::GetConfigFilePath(saved.name), "<Velostra version='1.2'/>");
+        test::WriteBytes(VelostraProfile::GetConfigFilePath(saved.name), "<Velostra version='1.2'/>");
         made_.insert(saved.name);
         if (saved.fileDeleted) {
             ::DeleteFileW(VelostraProfile::GetConfigFilePath(saved.name).c_str());

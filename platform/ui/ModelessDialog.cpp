@@ -7,7 +7,16 @@ namespace velostra::ui {
 
 ModelessDialog::ModelessDialog(UINT templateId, HINSTANCE module) : templateId_(templateId), module_(module) {}
 
-ModelessDialog::~ModelessDialog() { Destroy(); }
+ModelessDialog::~ModelessDialog() {
+    // A subclass's handlers are gone already: the window's last messages
+    // must not reach them.
+    if (GetHandle() != nullptr && ::IsWindow(GetHandle())) {
+        const HWND hwnd = GetHandle();
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        Detach();
+        ::DestroyWindow(hwnd);
+    }
+}
 
 HINSTANCE ModelessDialog::GetModule() const { return ResourceInstance(module_); }
 

@@ -52,6 +52,17 @@ TEST(DialogRouting, AnswersValueMessagesDirectlyAndTheRestThroughTheMessageResul
     EXPECT_EQ(dialog.GetHandle(), nullptr);
 }
 
+// A subclassed control whose own procedure fails.
+class ThrowingControl : public Window {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_GETTEXTLENGTH) {
+            throw std::runtime_error("control failed");
+        }
+        return DefaultProc(message, wParam, lParam);
+    }
+};
+
 TEST(DialogRouting, BarrierLogsWhatAHandlerThrowsAndAnswersTheDefault) {
     RoutedDialog dialog;
     dialog.RouteMessage(WM_APP + 2, [](WPARAM, LPARAM) -> LRESULT {
@@ -70,6 +81,12 @@ TEST(DialogRouting, BarrierLogsWhatAHandlerThrowsAndAnswersTheDefault) {
     EXPECT_NE(entries[1].find(L"bad command"), std::wstring::npos) << entries[1];
     // The dialog lives on.
     EXPECT_TRUE(::IsWindow(dialog.GetHandle()));
+
+    // A subclassed control answers what its window class would.
+    ThrowingControl control;
+    control.Subclass(dialog.GetItem(IDC_HOST_BUTTON));
+    EXPECT_EQ(::SendMessageW(control.GetHandle(), WM_GETTEXTLENGTH, 0, 0), 11);  // "Host button"
+    EXPECT_TRUE(log.Contains(L"Window::SubclassProc")) << log.NewText();
 }
 
 TEST(DialogRouting, WindowBarrierAnswersWithTheDefaultWindowProcedure) {

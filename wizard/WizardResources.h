@@ -32,6 +32,10 @@
 #define ID_DELETE_CONFIGURATION 32775
 #define ID_HELP_COMMAND 57670
 
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
 // Controls every page has.
 #define IDC_MESSAGE_ICON 1008
 #define IDC_MESSAGE_TEXT 1009

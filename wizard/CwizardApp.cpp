@@ -43,12 +43,17 @@ HRESULT SystemSecurity() {
 
 }  // namespace
 
-CwizardApp::CwizardApp(std::function<HRESULT()> security)
-    : security_(security ? std::move(security) : std::function<HRESULT()>(&SystemSecurity)) {
+CwizardApp::CwizardApp(std::function<HRESULT()> security, std::function<void()> showError)
+    : security_(security ? std::move(security) : std::function<HRESULT()>(&SystemSecurity)),
+      showError_(std::move(showError)) {
     ::SetCurrentProcessExplicitAppUserModelID(AppUserModelId);
 }
 
 void CwizardApp::ShowError() const {
+    if (showError_) {
+        showError_();
+        return;
+    }
     const std::wstring caption = LoadResourceString(IDS_CAPTION);
     ::MessageBoxW(nullptr, LoadResourceString(IDS_UNEXPECTED_ERROR).c_str(), caption.c_str(), MB_OK);
 }

@@ -15,8 +15,9 @@ public:
     static constexpr DWORD CaptureJoinTimeout = 30000;
 
     // security: sets the process's COM security; the default is the
-    // system's CoInitializeSecurity with the program's settings.
-    explicit CwizardApp(std::function<HRESULT()> security = nullptr);
+    // system's CoInitializeSecurity with the program's settings. showError:
+    // tells the user start-up failed; the default is a message box.
+    explicit CwizardApp(std::function<HRESULT()> security = nullptr, std::function<void()> showError = nullptr);
     // The whole program; returns the process exit code (0 after the wizard,
     // -1 when start-up failed).
     int Run();
@@ -31,6 +32,7 @@ private:
     void ShowError() const;
 
     std::function<HRESULT()> security_;
+    std::function<void()> showError_;
     ULONG_PTR gdiplusToken_ = 0;
     bool comInitialized_ = false;
     int exitCode_ = 0;

@@ -4,6 +4,7 @@
 
 #include "ScratchFiles.h"
 #include "TestPaths.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/VelostraProfile.h"
 
 namespace velostra::test {
@@ -23,7 +24,34 @@ std::string Attribute(const std::wstring& value) {
     }
     return text;
 }
+// The error log of this test program, fixed before any test writes one.
+class ProcessLog : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Folder() = ScratchDir(L"wizard-log");
+        WriteBytes(Folder() + L"\\Velostra.ini", "[Velostra]\r\nConfigRoot=" + Utf8(Folder()) + "\\root\r\n");
+        CreateDirectoryW((Folder() + L"\\root").c_str(), nullptr);
+        VelostraProfile::SetProgramFileName(Folder() + L"\\VelostraWizard.exe");
+        ErrorLog::WriteMessage(L"The wizard tests start.");
+        VelostraProfile::SetProgramFileName(std::wstring());
+    }
+    static std::wstring& Folder() {
+        static std::wstring folder;
+        return folder;
+    }
+};
+
+const ::testing::Environment* const kProcessLog = ::testing::AddGlobalTestEnvironment(new ProcessLog);
+
 }  // namespace
+
+ErrorLogTail ProcessLogTail() {
+    const std::wstring current = VelostraProfile::GetProgramFileName();
+    VelostraProfile::SetProgramFileName(ProcessLog::Folder() + L"\\VelostraWizard.exe");
+    ErrorLogTail tail;
+    VelostraProfile::SetProgramFileName(current);
+    return tail;
+}
 
 std::string Utf8(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,

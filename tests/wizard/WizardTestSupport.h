@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ErrorLogTail.h"
 #include "foundation/ComApartmentGuard.h"
 #include "wizard/CWizardThread.h"
 
@@ -65,6 +66,12 @@ private:
 };
 
 std::string Utf8(const std::wstring& text);
+
+// The process keeps the error log it wrote first, whatever program folder a
+// test sets later; the wizard tests make it one of their own at start. The
+// tail of that log.
+class ErrorLogTail;
+ErrorLogTail ProcessLogTail();
 std::wstring DesktopFolder();
 
 }  // namespace velostra::test

@@ -1,4 +1,4 @@
-#include "engine/CProcessorThreadObserver.h"
+#include "processor/CProcessorThreadObserver.h"
 
 namespace velostra::ui::processor {
 

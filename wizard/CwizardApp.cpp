@@ -2,19 +2,12 @@
 
 #include "wizard/CwizardApp.h"
 
-#include <comdef.h>
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shobjidl.h>
 
-#include <algorithm>
 #include <clocale>
 #include <memory>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
 #include "foundation/ErrorLog.h"
 #include "foundation/Exception.h"
@@ -34,18 +27,8 @@ using std::min;
 
 namespace velostra::ui::wizard {
 
-namespace {
-
-HRESULT SystemSecurity() {
-    return ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT,
-                                  RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
-}
-
-}  // namespace
-
-CwizardApp::CwizardApp(std::function<HRESULT()> security, std::function<void()> showError)
-    : security_(security ? std::move(security) : std::function<HRESULT()>(&SystemSecurity)),
-      showError_(std::move(showError)) {
+CwizardApp::CwizardApp(app::ComSecurity& security, std::function<void()> showError)
+    : startup_(security), showError_(std::move(showError)) {
     ::SetCurrentProcessExplicitAppUserModelID(AppUserModelId);
 }
 
@@ -60,41 +43,29 @@ void CwizardApp::ShowError() const {
 
 int CwizardApp::Run() {
     if (InitInstance()) {
-        try {
-            RunWizard();
-        } catch (const Exception& e) {
-            ErrorLog::WriteMessage(
-                FormatPrintf(L"CwizardApp::InitInstance: Exception occured. [%s]", e.GetMessageText().c_str()));
-            ShowError();
-            exitCode_ = -1;
-        } catch (const _com_error& e) {
-            ErrorLog::WriteMessage(FormatPrintf(L"CwizardApp::InitInstance: _com_error occured. [%s]",
-                                                static_cast<const wchar_t*>(e.Description().length() != 0
-                                                                                ? e.Description()
-                                                                                : _bstr_t(e.ErrorMessage()))));
-            ShowError();
-            exitCode_ = -1;
-        } catch (...) {
-            // Logged and told, then the program ends like after any other
-            // start-up failure.
-            ErrorLog::WriteMessage(L"CwizardApp::InitInstance: unexpected exception.");
-            ShowError();
-            exitCode_ = -1;
-        }
+        app::RunGuarded([this] { RunWizard(); },
+                        [this](const app::TopLevelFailure& failure) {
+                            const wchar_t* where = L"CwizardApp::InitInstance";
+                            ErrorLog::WriteMessage(
+                                failure.kind == app::TopLevelFailure::Kind::ComError
+                                    ? FormatPrintf(L"%s: _com_error occured. [%s]", where,
+                                                   (failure.description.empty() ? failure.message
+                                                                                : failure.description).c_str())
+                                    : failure.LogLine(where));
+                            // Told and ended like any other start-up failure,
+                            // whatever it was.
+                            ShowError();
+                            exitCode_ = -1;
+                        });
     }
-    ExitInstance();
     return exitCode_;
 }
 
 bool CwizardApp::InitInstance() {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    ::InitCommonControlsEx(&controls);
-    Gdiplus::GdiplusStartupInput gdiplus;
-    Gdiplus::GdiplusStartup(&gdiplusToken_, &gdiplus, nullptr);
+    startup_.InitCommonControls();
+    startup_.StartGdiplus();
     std::setlocale(LC_ALL, "");
-
-    const HRESULT apartment = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    comInitialized_ = SUCCEEDED(apartment);
+    const HRESULT apartment = startup_.EnterApartment();
     if (apartment != S_OK) {
         ErrorLog::WriteMessage(FormatPrintf(L"CwizardApp::InitInstance: CoInitializeEx() failed. [HRESULT:%x]",
                                             static_cast<unsigned>(apartment)));
@@ -102,7 +73,7 @@ bool CwizardApp::InitInstance() {
         exitCode_ = -1;
         return false;
     }
-    const HRESULT security = security_();
+    const HRESULT security = startup_.SetComSecurity();
     if (FAILED(security)) {
         ErrorLog::WriteMessage(FormatPrintf(L"CwizardApp::InitInstance: CoInitializeSecurity() failed. [HRESULT:%x]",
                                             static_cast<unsigned>(security)));
@@ -110,12 +81,7 @@ bool CwizardApp::InitInstance() {
         exitCode_ = -1;
         return false;
     }
-    // The satellite texts, when the Locale setting names a library beside the program.
-    if (!VelostraProfile::GetLocale().empty()) {
-        if (HMODULE satellite = ::LoadLibraryW(VelostraProfile::GetModulePath(VelostraProfile::GetResourceDllName()).c_str())) {
-            SetResourceModule(satellite);
-        }
-    }
+    startup_.LoadSatelliteLibrary();
     return true;
 }
 
@@ -150,15 +116,6 @@ void CwizardApp::RunWizard() {
             job.release();
             ::ExitProcess(static_cast<UINT>(exitCode_));
         }
-    }
-}
-
-void CwizardApp::ExitInstance() {
-    if (comInitialized_) {
-        ::CoUninitialize();
-    }
-    if (gdiplusToken_ != 0) {
-        Gdiplus::GdiplusShutdown(gdiplusToken_);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "platform/app/ProgramStartup.h"
+
 namespace velostra::ui::wizard {
 
 // The capture wizard program: start-up (COM, COM security, GDI+, satellite
@@ -14,10 +16,10 @@ public:
     // How long the end waits for a capture thread after the sheet is gone.
     static constexpr DWORD CaptureJoinTimeout = 30000;
 
-    // security: sets the process's COM security; the default is the
-    // system's CoInitializeSecurity with the program's settings. showError:
-    // tells the user start-up failed; the default is a message box.
-    explicit CwizardApp(std::function<HRESULT()> security = nullptr, std::function<void()> showError = nullptr);
+    // security: sets the process's COM security. showError: tells the user
+    // start-up failed; the default is a message box.
+    explicit CwizardApp(app::ComSecurity& security = app::ComSecurity::System(),
+                        std::function<void()> showError = nullptr);
     // The whole program; returns the process exit code (0 after the wizard,
     // -1 when start-up failed).
     int Run();
@@ -28,13 +30,10 @@ public:
 private:
     bool InitInstance();
     void RunWizard();
-    void ExitInstance();
     void ShowError() const;
 
-    std::function<HRESULT()> security_;
+    app::ProgramStartup startup_;
     std::function<void()> showError_;
-    ULONG_PTR gdiplusToken_ = 0;
-    bool comInitialized_ = false;
     int exitCode_ = 0;
 };
 

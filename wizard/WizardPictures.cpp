@@ -3,15 +3,8 @@
 #include <objidl.h>
 #include <shlwapi.h>
 
-#include <algorithm>
-// The GDI+ headers expect the min/max names that NOMINMAX removes.
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
-
 #include "platform/ui/GdiHandles.h"
+#include "platform/ui/GdiPlus.h"
 
 namespace velostra::ui::wizard {
 

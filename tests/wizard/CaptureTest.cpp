@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "WizardTestSupport.h"
 #include "core/config/AutoMappingDocument.h"
 #include "core/config/Configuration.h"

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "wizard/CWizardSession.h"
 

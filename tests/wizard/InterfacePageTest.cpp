@@ -9,7 +9,7 @@
 #include <ras.h>
 
 #include "NetworkPcFixture.h"
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "WizardTestSupport.h"
 #include "core/config/Configuration.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "Screenshot.h"
 #include "TestPaths.h"
 #include "WizardTestSupport.h"

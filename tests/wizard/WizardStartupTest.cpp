@@ -22,6 +22,12 @@ using velostra::test::WizardProgram;
 
 namespace {
 
+// COM security already set by someone else in the process.
+class SetTooLate : public velostra::app::ComSecurity {
+public:
+    HRESULT Initialize() override { return RPC_E_TOO_LATE; }
+};
+
 // The program on a fresh thread, as its own main thread would run it.
 int RunApp(CwizardApp& app) {
     int code = 0;
@@ -33,7 +39,8 @@ TEST(WizardStartupTest, COMSecuritySetTooLateEndsTheProgramAfterOneLogLineAndThe
     WizardProgram program(L"wizard-startup");
     velostra::test::ErrorLogTail log = velostra::test::ProcessLogTail();
     int shown = 0;
-    CwizardApp app([] { return RPC_E_TOO_LATE; }, [&] { ++shown; });
+    SetTooLate security;
+    CwizardApp app(security, [&] { ++shown; });
     EXPECT_EQ(-1, RunApp(app));
     EXPECT_EQ(1, shown);
     EXPECT_EQ(std::vector<std::wstring>{L"CwizardApp::InitInstance: CoInitializeSecurity() failed. [HRESULT:80010119]"},
@@ -48,7 +55,7 @@ TEST(WizardStartupTest, AnErrorWhileStartingTheWizardIsToldAndEndsTheProgramWith
     ::DeleteFileW((program.Folder() + L"\\VelostraLib.dll").c_str());
     velostra::test::ErrorLogTail log = velostra::test::ProcessLogTail();
     int shown = 0;
-    CwizardApp app(nullptr, [&] { ++shown; });
+    CwizardApp app(velostra::app::ComSecurity::System(), [&] { ++shown; });
     EXPECT_EQ(-1, RunApp(app));
     EXPECT_EQ(1, shown);
     ASSERT_EQ(1u, log.Entries().size()) << velostra::test::Utf8(log.NewText());

@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/VelostraProfile.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TestFiles.h"
+#include "ProgramProcess.h"
 #include "Screenshot.h"
 #include "TestPaths.h"
 #include "WizardTestSupport.h"
@@ -19,50 +20,11 @@
 namespace velostra::test {
 namespace {
 
-constexpr DWORD kWaitLimit = 60000;
 const wchar_t kHoldEvent[] = L"VelostraWizardTest.Hold";
 
-struct Program {
-    PROCESS_INFORMATION process{};
-    ~Program() {
-        if (process.hProcess != nullptr) {
-            if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(process.hProcess, 99);
-            }
-            ::CloseHandle(process.hProcess);
-            ::CloseHandle(process.hThread);
-        }
-    }
-    bool Running() const { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
-    DWORD Wait() const {
-        if (::WaitForSingleObject(process.hProcess, kWaitLimit) != WAIT_OBJECT_0) {
-            return 0xDEAD;
-        }
-        DWORD code = 0;
-        ::GetExitCodeProcess(process.hProcess, &code);
-        return code;
-    }
-};
+using Program = ProgramProcess;
 
-template <typename Condition>
-bool WaitFor(const Program& program, Condition condition) {
-    const ULONGLONG end = ::GetTickCount64() + kWaitLimit;
-    while (::GetTickCount64() < end) {
-        if (condition()) {
-            return true;
-        }
-        if (::WaitForSingleObject(program.process.hProcess, 50) == WAIT_OBJECT_0) {
-            return condition();
-        }
-    }
-    return false;
-}
-
-std::wstring ItemText(HWND dialog, int id) {
-    wchar_t text[1024] = L"";
-    ::GetDlgItemTextW(dialog, id, text, 1024);
-    return text;
-}
+std::wstring ItemText(HWND dialog, int id) { return DialogItemText(dialog, id); }
 
 // The wizard installed in a program folder of the test's own, with a test
 // plug-in that offers a page and holds its capture until the driver lets go.
@@ -85,12 +47,8 @@ protected:
     }
 
     void Start(Program& program) {
-        std::wstring command = L"\"" + program_->Folder() + L"\\VelostraWizard.exe\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                     program_->Folder().c_str(), &startup, &program.process));
-        ASSERT_TRUE(WaitFor(program, [&] {
+        ASSERT_TRUE(program.Start(L"\"" + program_->Folder() + L"\\VelostraWizard.exe\"", program_->Folder()));
+        ASSERT_TRUE(program.WaitFor([&] {
             sheet_ = ::FindWindowW(L"#32770", L"Velostra 4");
             return sheet_ != nullptr && Page() != nullptr;
         }));
@@ -100,7 +58,7 @@ protected:
 
     // Waits until the current page has the control that marks it.
     bool OnPage(const Program& program, int markerId) {
-        return WaitFor(program, [&] { return Page() != nullptr && ::GetDlgItem(Page(), markerId) != nullptr &&
+        return program.WaitFor([&] { return Page() != nullptr && ::GetDlgItem(Page(), markerId) != nullptr &&
                                              ::IsWindowVisible(Page()); });
     }
 
@@ -129,7 +87,7 @@ TEST_F(WizardProgramTest, EveryPageOnTheWayToACaptureThatCannotBeClosedWhileItRu
     Press(PSBTN_NEXT);
 
     ASSERT_TRUE(OnPage(program, IDC_NAME));
-    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(Page(), IDC_NAME) == L"Home settings"; }));
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(Page(), IDC_NAME) == L"Home settings"; }));
     ::SetDlgItemTextW(Page(), IDC_NAME, L"Driven");
     SaveScreenshot(sheet_, L"wizard-2-name.png");
     Press(PSBTN_NEXT);
@@ -165,7 +123,7 @@ TEST_F(WizardProgramTest, EveryPageOnTheWayToACaptureThatCannotBeClosedWhileItRu
     // The plug-in holds the capture: nothing closes the wizard meanwhile.
     ASSERT_TRUE(OnPage(program, IDC_PROGRESS));
     HWND capture = Page();
-    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(capture, IDC_PHASE) == L"Holding plug-in"; }));
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(capture, IDC_PHASE) == L"Holding plug-in"; }));
     SaveScreenshot(sheet_, L"wizard-7-capturing.png");
     ::PostMessageW(sheet_, WM_KEYDOWN, VK_ESCAPE, 0);
     ::PostMessageW(sheet_, WM_COMMAND, IDCANCEL, 0);
@@ -176,7 +134,7 @@ TEST_F(WizardProgramTest, EveryPageOnTheWayToACaptureThatCannotBeClosedWhileItRu
     EXPECT_TRUE(::IsWindow(sheet_));
 
     ::SetEvent(hold_);
-    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(capture, IDC_PHASE) == L"Successfully saved PC settings."; }));
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(capture, IDC_PHASE) == L"Successfully saved PC settings."; }));
     SaveScreenshot(sheet_, L"wizard-8-captured.png");
     Press(PSBTN_NEXT);
     ASSERT_TRUE(OnPage(program, IDC_BODY));
@@ -207,7 +165,7 @@ TEST_F(WizardProgramTest, ASavedConfigurationIsDeletedFromTheNamePage) {
 
     ::PostMessageW(list, WM_COMMAND, ID_DELETE_CONFIGURATION, 0);
     HWND question = nullptr;
-    ASSERT_TRUE(WaitFor(program, [&] {
+    ASSERT_TRUE(program.WaitFor([&] {
         question = nullptr;
         for (HWND found = ::FindWindowExW(nullptr, nullptr, L"#32770", L"Velostra 4"); found != nullptr;
              found = ::FindWindowExW(nullptr, found, L"#32770", L"Velostra 4")) {
@@ -218,7 +176,7 @@ TEST_F(WizardProgramTest, ASavedConfigurationIsDeletedFromTheNamePage) {
         return question != nullptr;
     }));
     ::PostMessageW(question, WM_COMMAND, IDYES, 0);
-    ASSERT_TRUE(WaitFor(program, [&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; }));
+    ASSERT_TRUE(program.WaitFor([&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; }));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(doomed.c_str()));
     // Back to new settings.
     EXPECT_EQ(L"Home settings", ItemText(Page(), IDC_NAME));

@@ -16,4 +16,4 @@ target_sources(velostra_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WorkerAdapter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkerReportDocument.cpp)
 target_link_libraries(velostra_engine PUBLIC velostra_foundation velostra_workers velostra_pluginhost
-  advapi32 user32 shell32 shlwapi userenv)
+  velostra_platform_process advapi32 user32 shell32 shlwapi)

@@ -1,0 +1,149 @@
+// The system programs of the remote-assistance plug-in, with stand-ins for
+// msra.exe and tasklist.exe in the prefix's system32 and the real ipconfig.
+#include <windows.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestPaths.h"
+#include "plugins/Tanglemoor.RemoteAssistance/RemoteAssistanceTools.h"
+#include "plugins/support/Exception.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace velostra::test {
+namespace {
+
+std::string ReadAll(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+int RunningTasklists() {
+    int count = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        count += _wcsicmp(entry.szExeFile, L"tasklist.exe") == 0 ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+template <class Body>
+std::wstring ThrownKey(Body&& body, std::wstring* argument = nullptr) {
+    try {
+        body();
+    } catch (const VelostraCppLib::Exception& e) {
+        if (argument != nullptr) {
+            *argument = e.GetArgument(1);
+        }
+        return e.GetKey();
+    }
+    return L"";
+}
+
+// Our stand-in in place of msra.exe and tasklist.exe (the system's tasklist
+// is put back afterwards), steered through files in a scratch folder.
+class RemoteAssistanceToolsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        system_ = RemoteAssistanceTools::SystemFolder();
+        for (const wchar_t* tool : {L"tasklist.exe", L"msra.exe"}) {
+            const std::wstring path = system_ + L"\\" + tool;
+            MoveFileExW(path.c_str(), (path + L".velostra-saved").c_str(), MOVEFILE_REPLACE_EXISTING);
+            ASSERT_TRUE(CopyFileW((TestProgramDir() + L"\\system-tool-standin.exe").c_str(), path.c_str(), FALSE));
+        }
+    }
+    static void TearDownTestSuite() {
+        for (const wchar_t* tool : {L"tasklist.exe", L"msra.exe"}) {
+            const std::wstring path = system_ + L"\\" + tool;
+            DeleteFileW(path.c_str());
+            MoveFileExW((path + L".velostra-saved").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+    }
+
+    void SetUp() override {
+        control_ = ScratchDir(L"ra-tools-control");
+        SetEnvironmentVariableW(L"VELOSTRA_STANDIN_DIR", control_.c_str());
+        work_ = ScratchDir(L"ra-tools-work");
+    }
+    void TearDown() override { SetEnvironmentVariableW(L"VELOSTRA_STANDIN_DIR", nullptr); }
+
+    void Steer(const wchar_t* name) const { std::ofstream((control_ + L"\\" + name).c_str()) << "x"; }
+    std::string Calls() const { return ReadAll(control_ + L"\\calls.txt"); }
+
+    static std::wstring system_;
+    std::wstring control_;
+    std::wstring work_;
+};
+
+std::wstring RemoteAssistanceToolsTest::system_;
+
+TEST_F(RemoteAssistanceToolsTest, TasklistIsAskedByFullPathAndItsAnswerRead) {
+    EXPECT_FALSE(RemoteAssistanceTools::IsProcessRunning(L"msra.exe"));
+    Steer(L"msra-running");
+    EXPECT_TRUE(RemoteAssistanceTools::IsProcessRunning(L"MSRA.EXE"));
+    EXPECT_THAT(Calls(), StartsWith("tasklist.exe: \"" + Narrow(system_) +
+                                    "\\tasklist.exe\" /NH /FI \"IMAGENAME eq msra.exe\"\n"));
+}
+
+TEST_F(RemoteAssistanceToolsTest, ATasklistThatHangsIsEndedAndCountsAsNotRunning) {
+    Steer(L"msra-running");
+    Steer(L"tasklist-hangs");
+    EXPECT_FALSE(RemoteAssistanceTools::IsProcessRunning(L"msra.exe", 1000));
+    EXPECT_EQ(0, RunningTasklists()) << "the hanging tasklist was left running";
+}
+
+TEST_F(RemoteAssistanceToolsTest, TheInvitationIsTakenOnlyOnceRemoteAssistanceClosedIt) {
+    const std::wstring invitation = work_ + L"\\invitation.msrcincident";
+    std::ofstream(invitation.c_str()) << "stale";
+    EXPECT_EQ(invitation, RemoteAssistanceTools::CreateIncidentFile(work_, 30, 200));
+    EXPECT_EQ("<?xml version=\"1.0\"?><UPLOADINFO TYPE=\"Escalated\"><UPLOADDATA RCTICKET=\"65538,1,ticket\"/>"
+              "</UPLOADINFO>",
+              ReadAll(invitation));
+    EXPECT_THAT(Calls(), HasSubstr("msra.exe: \"" + Narrow(system_) + "\\msra.exe\" /saveasfile \"" +
+                                   Narrow(invitation) + "\"\n"));
+}
+
+TEST_F(RemoteAssistanceToolsTest, NoInvitationInTimeOrOneAlreadyRunningFails) {
+    Steer(L"msra-writes-nothing");
+    std::wstring argument;
+    EXPECT_EQ(L"FailedToCreateIncidentFile",
+              ThrownKey([&] { RemoteAssistanceTools::CreateIncidentFile(work_, 3, 100); }, &argument));
+    EXPECT_EQ(work_ + L"\\invitation.msrcincident", argument);
+
+    Steer(L"msra-running");
+    EXPECT_EQ(L"LaunchedRemoteAssistance", ThrownKey([&] { RemoteAssistanceTools::CreateIncidentFile(work_, 3, 100); }));
+    const std::string calls = Calls();
+    EXPECT_EQ(calls.find("msra.exe: "), calls.rfind("msra.exe: ")) << "started again: " << calls;
+}
+
+TEST_F(RemoteAssistanceToolsTest, TheClientInfoIsIpconfigsOutput) {
+    const std::wstring info = RemoteAssistanceTools::CollectClientInfo(work_);
+    ASSERT_EQ(work_ + L"\\ClientInfo.txt", info);
+    EXPECT_THAT(ReadAll(info), HasSubstr("127.0.0.1"));
+}
+
+TEST_F(RemoteAssistanceToolsTest, TheWorkFolderIsCreatedUnderLocalApplicationData) {
+    wchar_t local[MAX_PATH] = L"";
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, local, CSIDL_LOCAL_APPDATA, FALSE));
+    const std::wstring folder = RemoteAssistanceTools::WorkFolder();
+    EXPECT_EQ(std::wstring(local) + L"\\Tanglemoor\\Velostra", folder);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.c_str()));
+}
+
+}  // namespace
+}  // namespace velostra::test

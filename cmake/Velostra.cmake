@@ -79,3 +79,73 @@ macro(velostra_include_fragments)
     include(${_fragment})
   endforeach()
 endmacro()
+
+# velostra_add_com_server(<target> OUTPUT_NAME <name> IDL <idl> DESTINATION <dir>
+#                         SOURCES <src>... [DEF <def>] [RESOURCES <rc>...] [LIBS <lib>...])
+# An in-process COM server DLL <name>.dll in <dir>: its type library is built
+# from <idl> (with widl -m64 or -m32 as the tree is; the IDL may import
+# "VelostraLib.idl" and importlib its type library) and embedded as TYPELIB 1.
+# RESOURCES are UTF-8 resource scripts of its own (dialogs, strings).
+function(velostra_add_com_server target)
+  cmake_parse_arguments(S "" "OUTPUT_NAME;IDL;DESTINATION;DEF" "SOURCES;RESOURCES;LIBS" ${ARGN})
+  if(VELOSTRA_32BIT)
+    set(arch -m32)
+  else()
+    set(arch -m64)
+  endif()
+  get_filename_component(idl ${S_IDL} ABSOLUTE)
+  get_filename_component(stem ${idl} NAME_WE)
+  get_filename_component(contract_tlb_dir ${VELOSTRA_PLUGINLIB_TLB} DIRECTORY)
+  set(tlb ${CMAKE_CURRENT_BINARY_DIR}/${stem}.tlb)
+  add_custom_command(
+    OUTPUT ${tlb}
+    COMMAND ${VELOSTRA_WIDL} --nostdinc ${arch}
+            -I ${VELOSTRA_WIDL_IDL_DIR} -I ${CMAKE_SOURCE_DIR}/pluginlib -L ${VELOSTRA_WIDL_TLB_DIR} -L ${contract_tlb_dir}
+            -t -T ${tlb} ${idl}
+    DEPENDS ${idl} ${CMAKE_SOURCE_DIR}/pluginlib/VelostraLib.idl ${VELOSTRA_PLUGINLIB_TLB} velostra_pluginlib_widl
+    COMMENT "widl: ${S_OUTPUT_NAME} type library"
+    VERBATIM)
+  # Written through configure_file so a new configure does not rebuild it.
+  set(typelib_rc ${CMAKE_CURRENT_BINARY_DIR}/${stem}.typelib.rc)
+  file(WRITE ${typelib_rc}.in "1 TYPELIB \"${tlb}\"\n")
+  configure_file(${typelib_rc}.in ${typelib_rc} COPYONLY)
+  set_source_files_properties(${typelib_rc} PROPERTIES OBJECT_DEPENDS ${tlb})
+  if(S_RESOURCES)
+    set_source_files_properties(${S_RESOURCES} PROPERTIES COMPILE_OPTIONS "--codepage=65001")
+  endif()
+
+  add_library(${target} SHARED ${S_SOURCES} ${S_DEF} ${S_RESOURCES} ${typelib_rc})
+  target_link_libraries(${target} PRIVATE ${S_LIBS} velostra_platform_com velostra_pluginlib_idl ole32 oleaut32 uuid)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${S_OUTPUT_NAME}
+    RUNTIME_OUTPUT_DIRECTORY ${S_DESTINATION})
+  if(VELOSTRA_32BIT)
+    # The .def names the exports undecorated; bind them to the stdcall symbols.
+    target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
+endfunction()
+
+# velostra_add_plugin(<target> ID <id> IDL <idl> SOURCES <src>... [DEF <def>]
+#                     [RESOURCES <rc>...] [LIBS <lib>...] [BUILD_32BIT])
+# A plug-in: the COM server <id>.dll in bin/plugins/<id>/ with its definition
+# (plugin.xml of the calling folder) copied beside it. Plug-ins are 64-bit
+# only unless BUILD_32BIT asks for the 32-bit tree as well.
+function(velostra_add_plugin target)
+  cmake_parse_arguments(P "BUILD_32BIT" "ID;IDL;DEF" "SOURCES;RESOURCES;LIBS" ${ARGN})
+  if(VELOSTRA_32BIT AND NOT P_BUILD_32BIT)
+    return()
+  endif()
+  set(folder ${VELOSTRA_BIN_DIR}/plugins/${P_ID})
+  velostra_add_com_server(${target}
+    OUTPUT_NAME ${P_ID}
+    IDL ${P_IDL}
+    DESTINATION ${folder}
+    SOURCES ${P_SOURCES}
+    DEF ${P_DEF}
+    RESOURCES ${P_RESOURCES}
+    LIBS ${P_LIBS})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/plugin.xml ${folder}/plugin.xml
+    VERBATIM)
+endfunction()

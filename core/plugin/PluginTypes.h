@@ -1,4 +1,5 @@
 #pragma once
+#include "pluginlib/VelostraLib.h"
 
 namespace velostra::core {
 
@@ -19,12 +20,11 @@ enum class PluginStatus : int {
     InitializeFailed = 5,      // IPlugin::Initialize answered a failure
 };
 
-// Priority of a plug-in's Prompt; any other value a plug-in sends counts as
-// information.
-enum PromptPriority : int {
-    PromptInformation = 0,
-    PromptWarning = 1,
-    PromptError = 2,
-};
+// Priority of a plug-in's Prompt, as the contract defines it; any other value
+// a plug-in sends counts as information.
+using PromptPriority = ::PromptPriority;
+constexpr PromptPriority PromptInformation = PromptPriorityInformation;
+constexpr PromptPriority PromptWarning = PromptPriorityWarning;
+constexpr PromptPriority PromptError = PromptPriorityError;
 
 }  // namespace velostra::core

@@ -8,6 +8,12 @@
 #include "foundation/UniqueHandle.h"
 #include "platform/com/ComModule.h"
 
+// Declared by no mingw-w64 header; exported by oleaut32.
+extern "C" {
+HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* library, OLECHAR* path, OLECHAR* helpFolder);
+HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libraryId, WORD major, WORD minor, LCID locale, SYSKIND kind);
+}
+
 namespace velostra::com {
 
 namespace {
@@ -55,22 +61,30 @@ std::wstring CurrentProgId(const ServerRegistration& server, const ClassRegistra
     return std::wstring(cls.progId) + L"." + std::to_wstring(server.progIdVersion);
 }
 
+HRESULT WriteProgIds(const ServerRegistration& server, const ClassRegistration& cls, const std::wstring& classKey) {
+    const std::wstring classId = GuidText(*cls.classId);
+    const std::wstring current = CurrentProgId(server, cls);
+    const std::wstring independent = cls.progId;
+    HRESULT hr = WriteKey(classKey + L"\\ProgID", current.c_str());
+    if (SUCCEEDED(hr)) hr = WriteKey(classKey + L"\\VersionIndependentProgID", cls.progId);
+    if (SUCCEEDED(hr)) hr = WriteKey(current, cls.description);
+    if (SUCCEEDED(hr)) hr = WriteKey(current + L"\\CLSID", classId.c_str());
+    if (SUCCEEDED(hr)) hr = WriteKey(independent, cls.description);
+    if (SUCCEEDED(hr)) hr = WriteKey(independent + L"\\CLSID", classId.c_str());
+    if (SUCCEEDED(hr)) hr = WriteKey(independent + L"\\CurVer", current.c_str());
+    return hr;
+}
+
 HRESULT WriteClass(const ServerRegistration& server, const ClassRegistration& cls, const std::wstring& modulePath,
                    const std::wstring& libraryId) {
     const std::wstring classKey = L"CLSID\\" + GuidText(*cls.classId);
-    const std::wstring classId = GuidText(*cls.classId);
-    const std::wstring current = CurrentProgId(server, cls);
+    const bool library = !libraryId.empty();
     HRESULT hr = WriteKey(classKey, cls.description);
     if (SUCCEEDED(hr)) hr = WriteKey(classKey + L"\\InprocServer32", modulePath.c_str(), L"ThreadingModel", server.threadingModel);
-    if (SUCCEEDED(hr)) hr = WriteKey(classKey + L"\\ProgID", current.c_str());
-    if (SUCCEEDED(hr)) hr = WriteKey(classKey + L"\\VersionIndependentProgID", cls.progId);
-    if (SUCCEEDED(hr) && !libraryId.empty()) hr = WriteKey(classKey + L"\\Programmable", nullptr);
-    if (SUCCEEDED(hr) && !libraryId.empty()) hr = WriteKey(classKey + L"\\TypeLib", libraryId.c_str());
-    if (SUCCEEDED(hr)) hr = WriteKey(current, cls.description);
-    if (SUCCEEDED(hr)) hr = WriteKey(current + L"\\CLSID", classId.c_str());
-    if (SUCCEEDED(hr)) hr = WriteKey(cls.progId, cls.description);
-    if (SUCCEEDED(hr)) hr = WriteKey(std::wstring(cls.progId) + L"\\CLSID", classId.c_str());
-    if (SUCCEEDED(hr)) hr = WriteKey(std::wstring(cls.progId) + L"\\CurVer", current.c_str());
+    if (SUCCEEDED(hr) && cls.version) hr = WriteKey(classKey + L"\\Version", cls.version);
+    if (SUCCEEDED(hr) && library && (cls.keys & kClassProgrammable)) hr = WriteKey(classKey + L"\\Programmable", nullptr);
+    if (SUCCEEDED(hr) && library && (cls.keys & kClassTypeLib)) hr = WriteKey(classKey + L"\\TypeLib", libraryId.c_str());
+    if (SUCCEEDED(hr) && cls.progId) hr = WriteProgIds(server, cls, classKey);
     return hr;
 }
 
@@ -90,7 +104,7 @@ HRESULT EmbeddedLibrary(Microsoft::WRL::ComPtr<ITypeLib>& library, TLIBATTR& ide
     return S_OK;
 }
 
-HRESULT RegisterTypeLibrary(const std::wstring& modulePath, std::wstring& libraryId) {
+HRESULT RegisterTypeLibrary(const std::wstring& modulePath, RegistrationScope scope, std::wstring& libraryId) {
     Microsoft::WRL::ComPtr<ITypeLib> library;
     TLIBATTR identity = {};
     HRESULT hr = EmbeddedLibrary(library, identity);
@@ -101,10 +115,11 @@ HRESULT RegisterTypeLibrary(const std::wstring& modulePath, std::wstring& librar
     // No help files ship with the server: an empty help folder.
     std::wstring path = modulePath;
     wchar_t emptyHelpFolder[] = L"";
-    return ::RegisterTypeLib(library.Get(), &path[0], emptyHelpFolder);
+    return scope == RegistrationScope::User ? ::RegisterTypeLibForUser(library.Get(), &path[0], emptyHelpFolder)
+                                            : ::RegisterTypeLib(library.Get(), &path[0], emptyHelpFolder);
 }
 
-HRESULT UnregisterTypeLibrary() {
+HRESULT UnregisterTypeLibrary(RegistrationScope scope) {
     Microsoft::WRL::ComPtr<ITypeLib> library;
     TLIBATTR a = {};
     HRESULT hr = EmbeddedLibrary(library, a);
@@ -116,10 +131,12 @@ HRESULT UnregisterTypeLibrary() {
     if (!KeyExists(versionKey)) {
         return S_OK;
     }
-    return ::UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+    return scope == RegistrationScope::User
+               ? ::UnRegisterTypeLibForUser(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind)
+               : ::UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
 }
 
-HRESULT RemoveEntries(const ServerRegistration& server) {
+HRESULT RemoveEntries(const ServerRegistration& server, RegistrationScope scope) {
     HRESULT first = S_OK;
     auto keep = [&](HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(first)) {
@@ -129,20 +146,22 @@ HRESULT RemoveEntries(const ServerRegistration& server) {
     for (std::size_t i = 0; i < server.classCount; ++i) {
         const ClassRegistration& cls = server.classes[i];
         keep(DeleteTree(L"CLSID\\" + GuidText(*cls.classId)));
-        keep(DeleteTree(CurrentProgId(server, cls)));
-        keep(DeleteTree(cls.progId));
+        if (cls.progId) {
+            keep(DeleteTree(CurrentProgId(server, cls)));
+            keep(DeleteTree(cls.progId));
+        }
     }
     if (server.appId) {
         keep(DeleteTree(L"AppID\\" + GuidText(*server.appId)));
         keep(DeleteTree(std::wstring(L"AppID\\") + server.appModuleName));
     }
     if (server.typeLibrary) {
-        keep(UnregisterTypeLibrary());
+        keep(UnregisterTypeLibrary(scope));
     }
     return first;
 }
 
-HRESULT WriteEntries(const ServerRegistration& server) {
+HRESULT WriteEntries(const ServerRegistration& server, RegistrationScope scope) {
     std::wstring modulePath;
     HRESULT hr = ComModule::FileName(modulePath);
     if (FAILED(hr)) {
@@ -150,7 +169,7 @@ HRESULT WriteEntries(const ServerRegistration& server) {
     }
     std::wstring libraryId;
     if (server.typeLibrary) {
-        hr = RegisterTypeLibrary(modulePath, libraryId);
+        hr = RegisterTypeLibrary(modulePath, scope, libraryId);
         if (FAILED(hr)) {
             return hr;
         }
@@ -168,27 +187,79 @@ HRESULT WriteEntries(const ServerRegistration& server) {
     return hr;
 }
 
-}  // namespace
+// For per-user registration this process's HKEY_CLASSES_ROOT stands for the
+// user's classes key while the entries are written or removed, so one set of
+// writers serves both scopes.
+class ClassesRootScope {
+public:
+    explicit ClassesRootScope(RegistrationScope scope) {
+        if (scope == RegistrationScope::Machine) {
+            return;
+        }
+        UniqueRegKey classes;
+        LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           KEY_ALL_ACCESS, nullptr, classes.put(), nullptr);
+        if (status == ERROR_SUCCESS) {
+            status = ::RegOverridePredefKey(HKEY_CLASSES_ROOT, classes.get());
+        }
+        overridden_ = status == ERROR_SUCCESS;
+        result_ = HRESULT_FROM_WIN32(status);
+    }
+    ~ClassesRootScope() {
+        if (overridden_) {
+            ::RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        }
+    }
+    ClassesRootScope(const ClassesRootScope&) = delete;
+    ClassesRootScope& operator=(const ClassesRootScope&) = delete;
 
-HRESULT RegisterServer(const ServerRegistration& server) noexcept {
+    HRESULT Result() const { return result_; }
+
+private:
+    bool overridden_ = false;
+    HRESULT result_ = S_OK;
+};
+
+HRESULT Unregister(const ServerRegistration& server, RegistrationScope scope) noexcept {
+    try {
+        return RemoveEntries(server, scope);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT Register(const ServerRegistration& server, RegistrationScope scope) noexcept {
     HRESULT hr = E_OUTOFMEMORY;
     try {
-        hr = WriteEntries(server);
+        hr = WriteEntries(server, scope);
     } catch (const std::bad_alloc&) {
     }
     if (FAILED(hr)) {
         // Leave no half-registered server behind.
-        UnregisterServer(server);
+        Unregister(server, scope);
     }
     return hr;
 }
 
-HRESULT UnregisterServer(const ServerRegistration& server) noexcept {
-    try {
-        return RemoveEntries(server);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+}  // namespace
+
+HRESULT RegisterServer(const ServerRegistration& server, RegistrationScope scope) noexcept {
+    ClassesRootScope root(scope);
+    return FAILED(root.Result()) ? root.Result() : Register(server, scope);
+}
+
+HRESULT UnregisterServer(const ServerRegistration& server, RegistrationScope scope) noexcept {
+    ClassesRootScope root(scope);
+    return FAILED(root.Result()) ? root.Result() : Unregister(server, scope);
+}
+
+bool IsPerUserCommandLine(LPCWSTR commandLine) noexcept {
+    return commandLine != nullptr && ::CompareStringOrdinal(commandLine, -1, L"user", -1, TRUE) == CSTR_EQUAL;
+}
+
+HRESULT InstallServer(const ServerRegistration& server, BOOL install, LPCWSTR commandLine) noexcept {
+    const RegistrationScope scope = IsPerUserCommandLine(commandLine) ? RegistrationScope::User : RegistrationScope::Machine;
+    return install ? RegisterServer(server, scope) : UnregisterServer(server, scope);
 }
 
 }  // namespace velostra::com

@@ -19,6 +19,10 @@ using UniqueMemoryDc = UniqueHandle<NullHandleTraits<HDC, &::DeleteDC>>;
 using UniqueScreenDc = UniqueHandle<NullHandleTraits<HDC, &ReleaseScreenDc>>;
 // Icons from LoadImageW without LR_SHARED.
 using UniqueIcon = UniqueHandle<NullHandleTraits<HICON, &::DestroyIcon>>;
+// Windows we create ourselves (not dialog items, which die with their dialog).
+using UniqueWindow = UniqueHandle<NullHandleTraits<HWND, &::DestroyWindow>>;
+// Menus from LoadMenuW or CreatePopupMenu that no window owns.
+using UniqueMenu = UniqueHandle<NullHandleTraits<HMENU, &::DestroyMenu>>;
 
 // Selects an object into a device context for a scope and puts the previous
 // one back.

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "platform/ui/ProcedureBarrier.h"
+
 namespace velostra::ui {
 
 namespace {
@@ -75,7 +77,9 @@ LRESULT CALLBACK Window::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LP
         window->hwnd_ = nullptr;
         return result;
     }
-    return window->WindowProc(message, wParam, lParam);
+    return CallBarrier(
+        L"Window::SubclassProc", [&] { return window->WindowProc(message, wParam, lParam); },
+        [&] { return ::DefSubclassProc(hwnd, message, wParam, lParam); });
 }
 
 }  // namespace velostra::ui

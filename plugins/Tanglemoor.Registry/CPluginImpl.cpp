@@ -22,9 +22,6 @@ const GUID LIBID_TanglemoorRegistry = {
 
 namespace {
 
-constexpr long kPromptInformation = 0;
-constexpr long kPromptError = 2;
-
 // The configuration read back on restore, as the message names it.
 constexpr wchar_t kConfigurationName[] = L"config.xml";
 
@@ -65,54 +62,10 @@ bool IsAtOrBelow(const std::wstring& path, const std::wstring& base) {
     return key.size() == root.size() || key[root.size()] == L'\\';
 }
 
-template <class Body>
-HRESULT GuardedResult(long* result, Body&& body) noexcept {
-    if (result == nullptr) {
-        return E_POINTER;
-    }
-    *result = 0;
-    try {
-        *result = body();
-        return S_OK;
-    } catch (const _com_error& e) {
-        return e.Error();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
 }  // namespace
 
 void* CPluginImpl::FindInterface(REFIID iid) noexcept {
     return velostra::com::CastTo<IPlugin, IProvideClassInfo>(this, iid);
-}
-
-STDMETHODIMP CPluginImpl::Initialize(IPluginSite* site) {
-    return velostra::com::GuardedCall([&] {
-        if (site != site_.Get()) {
-            site_ = site;
-        }
-        parameter_.Reset();
-        configuration_.Reset();
-        if (!site_) {
-            return E_POINTER;
-        }
-        HRESULT hr = site_->get_Parameter(parameter_.GetAddressOf());
-        if (SUCCEEDED(hr)) {
-            hr = site_->get_Configuration(configuration_.GetAddressOf());
-        }
-        return hr;
-    });
-}
-
-STDMETHODIMP CPluginImpl::GetSystemConfiguration(long* result) {
-    return GuardedResult(result, [&] { return Capture(); });
-}
-
-STDMETHODIMP CPluginImpl::SetSystemConfiguration(long* result) {
-    return GuardedResult(result, [&] { return Restore(); });
 }
 
 STDMETHODIMP CPluginImpl::GetClassInfo(ITypeInfo** info) {
@@ -129,11 +82,8 @@ STDMETHODIMP CPluginImpl::GetClassInfo(ITypeInfo** info) {
 }
 
 void CPluginImpl::PromptError(const wchar_t* key, const std::wstring& detail) {
-    if (!site_) {
-        return;
-    }
-    const std::wstring text = VelostraCppLib::FormatDictionaryText(parameter_.Get(), key, detail);
-    site_->Prompt(kPromptError, _bstr_t(text.c_str()));
+    const std::wstring text = VelostraCppLib::FormatDictionaryText(Parameter(), key, detail);
+    Site()->Prompt(PromptPriorityError, _bstr_t(text.c_str()));
 }
 
 RegistryReader CPluginImpl::Reader() {
@@ -172,7 +122,7 @@ bool CPluginImpl::ReadSubKeys(HKEY key, RegistryKeySpec& spec, RegistryKeySpecMa
 
 long CPluginImpl::Capture() {
     RegistryKeySpecMap specs;
-    for (const auto& entry : VelostraCppLib::ReadDictionaryEntries(parameter_.Get())) {
+    for (const auto& entry : VelostraCppLib::ReadDictionaryEntries(Parameter())) {
         if (!entry.first.empty() && entry.first[0] == L'_') {
             continue;
         }
@@ -183,16 +133,13 @@ long CPluginImpl::Capture() {
             return 0;
         }
     }
-    if (!configuration_) {
-        _com_issue_error(E_POINTER);
-    }
     for (const auto& indexed : specs) {
         const RegistryKeySpec& spec = *indexed.second;
         const std::wstring index = std::to_wstring(indexed.first);
-        Check(configuration_->put_Item(_bstr_t(index.c_str()), _bstr_t(spec.ToText().c_str())));
+        Check(Configuration()->put_Item(_bstr_t(index.c_str()), _bstr_t(spec.ToText().c_str())));
         for (const auto& value : spec.GetValues()) {
             const std::wstring name = index + L"." + value.first;
-            Check(configuration_->put_Item(_bstr_t(name.c_str()), _bstr_t(value.second->ToText().c_str())));
+            Check(Configuration()->put_Item(_bstr_t(name.c_str()), _bstr_t(value.second->ToText().c_str())));
         }
     }
     return 1;
@@ -237,7 +184,7 @@ bool CPluginImpl::CaptureKey(RegistryKeySpec& spec, const std::vector<std::wstri
 
 std::vector<std::wstring> CPluginImpl::DefinedKeys() {
     std::vector<std::wstring> keys;
-    for (const auto& entry : VelostraCppLib::ReadDictionaryEntries(parameter_.Get())) {
+    for (const auto& entry : VelostraCppLib::ReadDictionaryEntries(Parameter())) {
         if (!entry.first.empty() && entry.first[0] != L'_') {
             keys.push_back(entry.first);
         }
@@ -246,7 +193,7 @@ std::vector<std::wstring> CPluginImpl::DefinedKeys() {
 }
 
 bool CPluginImpl::ParseConfiguration(RegistryKeySpecMap& specs) {
-    const VelostraCppLib::DictionaryEntryList entries = VelostraCppLib::ReadDictionaryEntries(configuration_.Get());
+    const VelostraCppLib::DictionaryEntryList entries = VelostraCppLib::ReadDictionaryEntries(Configuration());
     // Key entries first, so a value entry finds its key whatever order the
     // dictionary enumerates in.
     for (const auto& entry : entries) {
@@ -271,13 +218,30 @@ bool CPluginImpl::ParseConfiguration(RegistryKeySpecMap& specs) {
         }
         spec->SetValue(entry.first.substr(dot + 1), entry.second);
     }
+    return true;
+}
+
+// The first stored key the definition does not cover; none when all are.
+const RegistryKeySpec* CPluginImpl::FindUndefinedKey(const RegistryKeySpecMap& specs) {
     const std::vector<std::wstring> definedKeys = DefinedKeys();
     for (const auto& indexed : specs) {
         if (!IsRestorable(*indexed.second, definedKeys)) {
-            return false;
+            return indexed.second.get();
         }
     }
-    return true;
+    return nullptr;
+}
+
+// A definition written before the refusal had its own message says it with
+// the configuration's read failure.
+void CPluginImpl::PromptNotInDefinition(const RegistryKeySpec& spec) {
+    VARIANT_BOOL defined = VARIANT_FALSE;
+    Check(Parameter()->IsExist(_bstr_t(L"__NotInDefinition"), &defined));
+    if (defined == VARIANT_TRUE) {
+        PromptError(L"__NotInDefinition", spec.GetPath(true));
+    } else {
+        PromptError(L"__FailToReadConfiguration", kConfigurationName);
+    }
 }
 
 // A stored configuration may only name keys the plug-in's definition covers,
@@ -300,6 +264,10 @@ long CPluginImpl::Restore() {
         PromptError(L"__FailToReadConfiguration", kConfigurationName);
         return 0;
     }
+    if (const RegistryKeySpec* undefined = FindUndefinedKey(specs)) {
+        PromptNotInDefinition(*undefined);
+        return 0;
+    }
     for (const auto& indexed : specs) {
         if (!ApplyKey(*indexed.second)) {
             return 0;
@@ -310,9 +278,7 @@ long CPluginImpl::Restore() {
 
 bool CPluginImpl::ApplyKey(const RegistryKeySpec& spec) {
     const std::wstring fullPath = spec.GetPath(true);
-    if (site_) {
-        site_->Prompt(kPromptInformation, _bstr_t(fullPath.c_str()));
-    }
+    Site()->Prompt(PromptPriorityInformation, _bstr_t(fullPath.c_str()));
     const HKEY root = spec.GetRootKey();
     const std::wstring subKey = spec.GetPath(false);
     if (spec.GetMode() != RegistryKeyModeData && spec.GetMode() != RegistryKeyModeAllData &&

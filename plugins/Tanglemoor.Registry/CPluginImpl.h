@@ -12,6 +12,7 @@
 #include "plugins/Tanglemoor.Registry/RegistryReader.h"
 #include "platform/com/ComObject.h"
 #include "pluginlib/VelostraLib.h"
+#include "plugins/support/PluginBase.h"
 
 // {61560699-143D-40F2-B881-CA3241243514}
 extern const CLSID CLSID_TanglemoorRegistryPluginImpl;
@@ -22,18 +23,12 @@ extern const GUID LIBID_TanglemoorRegistry;
 // entries named by key path, valued by mode) into the Configuration
 // dictionary as "[MODE]path" and "[TYPE]data" texts, and writes them back.
 // A restore only touches keys at or below those the definition lists.
-class CPluginImpl : public IPlugin, public IProvideClassInfo {
+class CPluginImpl : public VelostraCppLib::PluginBase, public IProvideClassInfo {
 public:
     CPluginImpl() = default;
-    CPluginImpl(const CPluginImpl&) = delete;
-    CPluginImpl& operator=(const CPluginImpl&) = delete;
 
     void* FindInterface(REFIID iid) noexcept;
 
-    // IPlugin
-    STDMETHODIMP Initialize(IPluginSite* site) override;
-    STDMETHODIMP GetSystemConfiguration(long* result) override;
-    STDMETHODIMP SetSystemConfiguration(long* result) override;
     // IProvideClassInfo
     STDMETHODIMP GetClassInfo(ITypeInfo** info) override;
 
@@ -50,11 +45,13 @@ protected:
 
 private:
     RegistryReader Reader();
-    long Capture();
-    long Restore();
+    long Capture() override;
+    long Restore() override;
     bool CaptureKey(RegistryKeySpec& spec, const std::vector<std::wstring>& valueNames, RegistryKeySpecMap& specs);
     bool ParseConfiguration(RegistryKeySpecMap& specs);
     bool IsRestorable(const RegistryKeySpec& spec, const std::vector<std::wstring>& definedKeys) const;
+    const RegistryKeySpec* FindUndefinedKey(const RegistryKeySpecMap& specs);
+    void PromptNotInDefinition(const RegistryKeySpec& spec);
     std::vector<std::wstring> DefinedKeys();
     bool ApplyKey(const RegistryKeySpec& spec);
     bool CollectNames(HKEY key, const RegistryKeySpec& spec, RegistryNameKind kind, std::vector<std::wstring>& names);
@@ -62,8 +59,4 @@ private:
     bool DeleteAllSubKeys(HKEY key, const RegistryKeySpec& spec);
     bool WriteValues(HKEY key, const RegistryKeySpec& spec);
     bool DeleteValue(HKEY key, const RegistryKeySpec& spec, const std::wstring& name);
-
-    Microsoft::WRL::ComPtr<IPluginSite> site_;
-    Microsoft::WRL::ComPtr<IDictionary> configuration_;
-    Microsoft::WRL::ComPtr<IDictionary> parameter_;
 };

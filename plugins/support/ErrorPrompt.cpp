@@ -10,7 +10,7 @@ void PromptException(IPluginSite* site, IDictionary* parameters, const Exception
     }
     try {
         const std::wstring text = error.FormatText(parameters);
-        site->Prompt(kPromptError, _bstr_t(text.c_str()));
+        site->Prompt(PromptPriorityError, _bstr_t(text.c_str()));
     } catch (...) {
         // Out of memory or a failing dictionary: the failure result still
         // tells the host that the call did not succeed.

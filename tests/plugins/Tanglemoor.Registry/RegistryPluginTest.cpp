@@ -65,13 +65,19 @@ protected:
     std::wstring Sub(const std::wstring& relative) const { return base_ + L"\\" + relative; }
     std::wstring Full(const std::wstring& relative) const { return L"HKEY_CURRENT_USER\\" + Sub(relative); }
 
-    std::unique_ptr<Plugin> MakePlugin(const Plugin::ValueMap& keys) {
+    // The definition's keys with the message templates; "without" leaves
+    // templates out, as an older definition would.
+    std::unique_ptr<Plugin> MakePlugin(const Plugin::ValueMap& keys, const std::vector<std::wstring>& without = {}) {
         Plugin::ValueMap parameters = keys;
         parameters[L"__ReadFailed"] = L"read failed: %s";
         parameters[L"__AccessViolation"] = L"denied: %s";
         parameters[L"__DeleteFailed"] = L"delete failed: %s";
         parameters[L"__WriteFailed"] = L"write failed: %s";
         parameters[L"__FailToReadConfiguration"] = L"bad config: %s";
+        parameters[L"__NotInDefinition"] = L"outside: %s";
+        for (const std::wstring& key : without) {
+            parameters.erase(key);
+        }
         auto plugin = std::make_unique<Plugin>(L"Tanglemoor.Registry", PluginType::Normal, kClassId,
                                                PluginFolder() + L"Tanglemoor.Registry.dll", L"Registry", L"", L"",
                                                L"", false, parameters, L"", ScratchDir(L"registry-private") + L"\\");
@@ -250,30 +256,42 @@ TEST_F(RegistryPluginTest, ARestoreOnlyTouchesKeysItsDefinitionNames) {
     Set(L"Defined", L"v", Sz(L"original"));
     Set(L"DefinedOther", L"o", Dword(1));
     Set(L"Sibling", L"s", Dword(1));
-    const std::vector<Plugin::ValueMap> refused = {
-        {{L"abc", L"[DATA]" + Full(L"Defined")}},
-        {{L"0", L"[DATA]" + Full(L"Defined")}},
-        {{L"1", L"[DATA]" + Full(L"Defined")}, {L"2.v", L"[REG_SZ]changed"}},
-        {{L"1", L"[NONE]HKEY_CURRENT_USER\\"}},
-        {{L"1", L"[ALL_SUBKEY]HKEY_CURRENT_USER"}},
-        {{L"1", L"[NONE]" + Full(L"DefinedOther")}},
-        {{L"1", L"[NONE]" + Full(L"Sibling")}},
-        {{L"1", L"[ALL_SUBKEY]HKEY_CURRENT_USER\\" + base_}},
+    const std::wstring badConfiguration = L"bad config: config.xml";
+    const struct {
+        Plugin::ValueMap configuration;
+        std::wstring message;
+    } refused[] = {
+        // Entries that do not parse.
+        {{{L"abc", L"[DATA]" + Full(L"Defined")}}, badConfiguration},
+        {{{L"0", L"[DATA]" + Full(L"Defined")}}, badConfiguration},
+        {{{L"1", L"[DATA]" + Full(L"Defined")}, {L"2.v", L"[REG_SZ]changed"}}, badConfiguration},
+        // Keys outside the definition: a hive, a sibling, a parent.
+        {{{L"1", L"[NONE]HKEY_CURRENT_USER\\"}}, L"outside: HKEY_CURRENT_USER\\"},
+        {{{L"1", L"[ALL_SUBKEY]HKEY_CURRENT_USER"}}, L"outside: HKEY_CURRENT_USER"},
+        {{{L"1", L"[NONE]" + Full(L"DefinedOther")}}, L"outside: " + Full(L"DefinedOther")},
+        {{{L"1", L"[NONE]" + Full(L"Sibling")}}, L"outside: " + Full(L"Sibling")},
+        {{{L"1", L"[ALL_SUBKEY]HKEY_CURRENT_USER\\" + base_}}, L"outside: HKEY_CURRENT_USER\\" + base_},
         // A refused key stops the whole configuration before anything changes.
-        {{L"1", L"[DATA]" + Full(L"Defined")}, {L"1.v", L"[REG_SZ]changed"}, {L"2", L"[NONE]" + Full(L"Sibling")}},
+        {{{L"1", L"[DATA]" + Full(L"Defined")}, {L"1.v", L"[REG_SZ]changed"}, {L"2", L"[NONE]" + Full(L"Sibling")}},
+         L"outside: " + Full(L"Sibling")},
     };
-    for (const Plugin::ValueMap& configuration : refused) {
-        SCOPED_TRACE(configuration.begin()->second);
-        auto plugin = MakePlugin({{Full(L"Defined"), L"DATA=v"}});
-        for (const auto& pair : configuration) {
-            plugin->SetConfigurationValue(pair.first, pair.second);
+    for (const auto& c : refused) {
+        for (const bool olderDefinition : {false, true}) {
+            SCOPED_TRACE(c.configuration.begin()->second + (olderDefinition ? L" (older definition)" : L""));
+            auto plugin = olderDefinition ? MakePlugin({{Full(L"Defined"), L"DATA=v"}}, {L"__NotInDefinition"})
+                                          : MakePlugin({{Full(L"Defined"), L"DATA=v"}});
+            for (const auto& pair : c.configuration) {
+                plugin->SetConfigurationValue(pair.first, pair.second);
+            }
+            EXPECT_EQ(0, plugin->SetPluginConfiguration());
+            ASSERT_EQ(1u, Errors(*plugin).size());
+            // A definition without the refusal's own message reports the
+            // configuration as unreadable.
+            EXPECT_EQ(olderDefinition ? badConfiguration : c.message, Errors(*plugin)[0].text);
+            EXPECT_EQ((Values{{L"v", Sz(L"original")}}), Read(L"Defined"));
+            EXPECT_TRUE(Exists(L"DefinedOther"));
+            EXPECT_TRUE(Exists(L"Sibling"));
         }
-        EXPECT_EQ(0, plugin->SetPluginConfiguration());
-        ASSERT_EQ(1u, Errors(*plugin).size());
-        EXPECT_EQ(L"bad config: config.xml", Errors(*plugin)[0].text);
-        EXPECT_EQ((Values{{L"v", Sz(L"original")}}), Read(L"Defined"));
-        EXPECT_TRUE(Exists(L"DefinedOther"));
-        EXPECT_TRUE(Exists(L"Sibling"));
     }
     // Below a named key is allowed, and the case of the path does not matter.
     auto plugin = MakePlugin({{Full(L"Defined"), L"ALL_SUBKEY"}});
@@ -335,7 +353,7 @@ TEST_F(RegistryPluginTest, TheInstalledDefinitionLoadsThePlugin) {
     EXPECT_EQ(kClassId, plugin->GetClassId());
     const Plugin::ValueMap parameters = plugin->GetParameters();
     for (const wchar_t* key : {L"__ReadFailed", L"__AccessViolation", L"__DeleteFailed", L"__WriteFailed",
-                               L"__FailToReadConfiguration"}) {
+                               L"__FailToReadConfiguration", L"__NotInDefinition"}) {
         ASSERT_EQ(1u, parameters.count(key)) << key;
         const std::wstring& text = parameters.at(key);
         EXPECT_NE(std::wstring::npos, text.find(L"%s")) << key;

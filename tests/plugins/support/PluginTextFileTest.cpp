@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
-#include "plugins/support/PluginServer.h"
 #include "plugins/support/TextFile.h"
 
 using VelostraCppLib::TextFile;
@@ -87,17 +86,6 @@ TEST(PluginTextFileTest, AppendKeepsWhatIsThereAndLinesReadBackInOrder) {
     }
     EXPECT_EQ((std::vector<std::wstring>{L"one", L"two", L""}), lines);
     EXPECT_EQ(path, file.GetPath());
-}
-
-TEST(PluginServerTest, OnlyTheWholeWordUserAsksForPerUserRegistration) {
-    const struct {
-        const wchar_t* line;
-        bool perUser;
-    } cases[] = {{L"user", true}, {L"USER", true}, {L"User", true}, {L"users", false},
-                 {L" user", false}, {L"", false}, {nullptr, false}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.perUser, VelostraCppLib::IsPerUserCommandLine(c.line)) << (c.line ? c.line : L"(null)");
-    }
 }
 
 }  // namespace

@@ -60,15 +60,15 @@ public:
     }
 
     STDMETHODIMP GetSystemConfiguration(long* result) override {
-        Prompt(0, L"locale=" + Locale());
+        Prompt(PromptPriorityInformation, L"locale=" + Locale());
         _bstr_t path;
         if (SUCCEEDED(site_->GetPrivateFilePath(_bstr_t(L"data.xml"), path.GetAddress()))) {
-            Prompt(0, L"prefix=" + std::wstring(static_cast<const wchar_t*>(path)));
+            Prompt(PromptPriorityInformation, L"prefix=" + std::wstring(static_cast<const wchar_t*>(path)));
         }
         ComPtr<IDictionary> previous;
         site_->get_PreviousConfiguration(&previous);
         for (const auto& pair : VelostraCppLib::ReadDictionaryEntries(previous.Get())) {
-            Prompt(0, L"previous:" + pair.first + L"=" + pair.second);
+            Prompt(PromptPriorityInformation, L"previous:" + pair.first + L"=" + pair.second);
         }
         for (const auto& pair : VelostraCppLib::ReadDictionaryEntries(parameter_.Get())) {
             if (pair.first.compare(0, 8, L"Capture.") == 0) {
@@ -87,11 +87,12 @@ public:
 
     STDMETHODIMP SetSystemConfiguration(long* result) override {
         for (const auto& pair : VelostraCppLib::ReadDictionaryEntries(configuration_.Get())) {
-            Prompt(0, L"config:" + pair.first + L"=" + pair.second);
+            Prompt(PromptPriorityInformation, L"config:" + pair.first + L"=" + pair.second);
         }
         _bstr_t xml;
         site_->get_ConfigurationXml(xml.GetAddress());
-        Prompt(0, L"xml:" + std::wstring(xml.length() ? static_cast<const wchar_t*>(xml) : L""));
+        const std::wstring xmlText = xml.length() ? static_cast<const wchar_t*>(xml) : L"";
+        Prompt(PromptPriorityInformation, L"xml:" + xmlText);
         ExtraPrompt();
         return Answer(L"SetResult", L"SetHResult", result);
     }

@@ -13,8 +13,8 @@ using VelostraCppLib::FormatDictionaryText;
 
 namespace {
 
-constexpr long kPromptInformation = 0;
-constexpr long kPromptError = 2;
+constexpr long kPromptInformation = PromptPriorityInformation;
+constexpr long kPromptError = PromptPriorityError;
 // What the firewall answers for an interface it does not know.
 const HRESULT kElementNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "RemoteAssistanceTestSupport.h"
 #include "TestPaths.h"
 #include "plugins/Tanglemoor.RemoteAssistance/RemoteAssistanceTools.h"
 #include "plugins/support/Exception.h"
@@ -20,15 +21,6 @@ using ::testing::StartsWith;
 
 namespace velostra::test {
 namespace {
-
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Narrow(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
-}
 
 int RunningTasklists() {
     int count = 0;
@@ -56,41 +48,30 @@ std::wstring ThrownKey(Body&& body, std::wstring* argument = nullptr) {
 }
 
 // Our stand-in in place of msra.exe and tasklist.exe (the system's tasklist
-// is put back afterwards), steered through files in a scratch folder.
+// is put back afterwards).
 class RemoteAssistanceToolsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        system_ = RemoteAssistanceTools::SystemFolder();
-        for (const wchar_t* tool : {L"tasklist.exe", L"msra.exe"}) {
-            const std::wstring path = system_ + L"\\" + tool;
-            MoveFileExW(path.c_str(), (path + L".velostra-saved").c_str(), MOVEFILE_REPLACE_EXISTING);
-            ASSERT_TRUE(CopyFileW((TestProgramDir() + L"\\system-tool-standin.exe").c_str(), path.c_str(), FALSE));
-        }
-    }
+    static void SetUpTestSuite() { tools_ = new SystemToolStandIns(); }
     static void TearDownTestSuite() {
-        for (const wchar_t* tool : {L"tasklist.exe", L"msra.exe"}) {
-            const std::wstring path = system_ + L"\\" + tool;
-            DeleteFileW(path.c_str());
-            MoveFileExW((path + L".velostra-saved").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-        }
+        delete tools_;
+        tools_ = nullptr;
     }
 
     void SetUp() override {
-        control_ = ScratchDir(L"ra-tools-control");
-        SetEnvironmentVariableW(L"VELOSTRA_STANDIN_DIR", control_.c_str());
+        tools_->Reset(L"ra-tools-control");
+        system_ = tools_->SystemFolder();
         work_ = ScratchDir(L"ra-tools-work");
     }
-    void TearDown() override { SetEnvironmentVariableW(L"VELOSTRA_STANDIN_DIR", nullptr); }
 
-    void Steer(const wchar_t* name) const { std::ofstream((control_ + L"\\" + name).c_str()) << "x"; }
-    std::string Calls() const { return ReadAll(control_ + L"\\calls.txt"); }
+    void Steer(const wchar_t* name) const { tools_->Steer(name); }
+    std::string Calls() const { return tools_->Calls(); }
 
-    static std::wstring system_;
-    std::wstring control_;
+    static SystemToolStandIns* tools_;
+    std::wstring system_;
     std::wstring work_;
 };
 
-std::wstring RemoteAssistanceToolsTest::system_;
+SystemToolStandIns* RemoteAssistanceToolsTest::tools_ = nullptr;
 
 TEST_F(RemoteAssistanceToolsTest, TasklistIsAskedByFullPathAndItsAnswerRead) {
     EXPECT_FALSE(RemoteAssistanceTools::IsProcessRunning(L"msra.exe"));

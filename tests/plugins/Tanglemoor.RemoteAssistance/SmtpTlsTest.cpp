@@ -4,16 +4,12 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "TestPaths.h"
+#include "RemoteAssistanceTestSupport.h"
 #include "plugins/Tanglemoor.RemoteAssistance/Base64.h"
 #include "plugins/Tanglemoor.RemoteAssistance/CSmtp.h"
 
@@ -23,48 +19,13 @@ using ::testing::Not;
 namespace velostra::test {
 namespace {
 
-std::wstring ServerDir() {
-    return BuildDir() + L"\\smtp-tls";
-}
-
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::map<std::string, int> Ports() {
-    std::map<std::string, int> ports;
-    std::istringstream lines(ReadAll(ServerDir() + L"\\ports.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            ports[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
-        }
-    }
-    return ports;
-}
-
 class SmtpTlsTest : public ::testing::Test {
 protected:
     // The fixture's throwaway root, trusted by the prefix for this program.
-    static void SetUpTestSuite() {
-        const std::string root = ReadAll(ServerDir() + L"\\root.cer");
-        ASSERT_FALSE(root.empty()) << "the smtp_tls_server fixture did not run";
-        HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
-        ASSERT_NE(nullptr, store);
-        ASSERT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                                     reinterpret_cast<const BYTE*>(root.data()),
-                                                     static_cast<DWORD>(root.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                                     &root_));
-        CertCloseStore(store, 0);
-    }
-
+    static void SetUpTestSuite() { root_ = new TrustedTestRoot(); }
     static void TearDownTestSuite() {
-        if (root_ != nullptr) {
-            CertDeleteCertificateFromStore(root_);
-            root_ = nullptr;
-        }
+        delete root_;
+        root_ = nullptr;
     }
 
     // Sends a mail to the named server as "localhost"; the code it ends with
@@ -73,7 +34,7 @@ protected:
         int code = 0;
         try {
             CSmtp mail;
-            mail.SetServer("localhost", Ports()[server]);
+            mail.SetServer("localhost", TlsServerPorts()[server]);
             mail.SetFromAddress("client@example.com");
             mail.AddTo("assistant@example.com");
             mail.SetSubjectText("Help wanted");
@@ -87,17 +48,15 @@ protected:
             code = e.GetErrorNum();
         }
         if (received != nullptr) {
-            // The server writes each line before it answers it.
-            Sleep(200);
-            *received = ReadAll(ServerDir() + L"\\" + std::wstring(server.begin(), server.end()) + L".log");
+            *received = TlsServerLog(server);
         }
         return code;
     }
 
-    static PCCERT_CONTEXT root_;
+    static TrustedTestRoot* root_;
 };
 
-PCCERT_CONTEXT SmtpTlsTest::root_ = nullptr;
+TrustedTestRoot* SmtpTlsTest::root_ = nullptr;
 
 TEST_F(SmtpTlsTest, TheLoginGoesOutOnlyAfterTheHandshake) {
     std::string received;

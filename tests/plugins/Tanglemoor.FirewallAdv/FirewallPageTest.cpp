@@ -12,6 +12,7 @@
 
 #include "FakeFirewall.h"
 #include "PluginSiteDouble.h"
+#include "VelostraLibDictionary.h"
 #include "Screenshot.h"
 #include "foundation/ComApartmentGuard.h"
 #include "platform/com/ComObject.h"
@@ -19,12 +20,6 @@
 
 namespace velostra::test {
 namespace {
-
-std::wstring Value(IDictionary* dictionary, const wchar_t* key) {
-    _bstr_t value;
-    dictionary->get_Item(_bstr_t(key), value.GetAddress());
-    return value.length() != 0 ? std::wstring(static_cast<const wchar_t*>(value)) : L"";
-}
 
 std::wstring CellText(HWND list, int item, int column) {
     wchar_t text[256] = L"";
@@ -104,8 +99,8 @@ TEST(FirewallPageTest, ListsTheRulesOnceTicksTheKeptOnesAndCapturesTheTickedOnes
         long result = 0;
         ASSERT_HRESULT_SUCCEEDED(plugin->GetSystemConfiguration(&result));
         EXPECT_EQ(1, result);
-        EXPECT_EQ(L"1", Value(site.Configuration().Get(), L"FwRulesCount"));
-        EXPECT_EQ(L"Core | Networking|4|DISABLED", Value(site.Configuration().Get(), L"FwRules.0"));
+        EXPECT_EQ(L"1", DictionaryValue(site.Configuration().Get(), L"FwRulesCount"));
+        EXPECT_EQ(L"Core | Networking|4|DISABLED", DictionaryValue(site.Configuration().Get(), L"FwRules.0"));
     }
     EXPECT_EQ(live, LiveFirewallFakes()) << "a firewall object outlived the plug-in";
 }

@@ -13,6 +13,7 @@
 
 #include "FakeFirewall.h"
 #include "PluginSiteDouble.h"
+#include "VelostraLibDictionary.h"
 #include "foundation/ComApartmentGuard.h"
 #include "foundation/MsxmlGuids.h"
 #include "plugins/Tanglemoor.FirewallAdv/FirewallPolicy.h"
@@ -44,12 +45,6 @@ PluginSiteDouble MakeSite() {
                              {L"UnknownError", L"failed"},
                              {L"ParseError", L"unreadable"},
                              {L"NotFoundError", L"not found: %s"}});
-}
-
-std::wstring Value(IDictionary* dictionary, const wchar_t* key) {
-    _bstr_t value;
-    dictionary->get_Item(_bstr_t(key), value.GetAddress());
-    return value.length() != 0 ? std::wstring(static_cast<const wchar_t*>(value)) : L"";
 }
 
 // Two XML texts hold the same tree (names, attributes, children in order).
@@ -147,9 +142,9 @@ TEST_F(FirewallSettingsTest, CaptureStoresProfilesAsXmlAndTheKeptRules) {
         site.ConfigurationXml()))
         << site.ConfigurationXml();
     const auto configuration = site.Configuration();
-    EXPECT_EQ(L"2", Value(configuration.Get(), L"FwRulesCount"));
-    EXPECT_EQ(L"Remote Desktop|3|ENABLED", Value(configuration.Get(), L"FwRules.0"));
-    EXPECT_EQ(L"a|b|4|DISABLED", Value(configuration.Get(), L"FwRules.1"));
+    EXPECT_EQ(L"2", DictionaryValue(configuration.Get(), L"FwRulesCount"));
+    EXPECT_EQ(L"Remote Desktop|3|ENABLED", DictionaryValue(configuration.Get(), L"FwRules.0"));
+    EXPECT_EQ(L"a|b|4|DISABLED", DictionaryValue(configuration.Get(), L"FwRules.1"));
 }
 
 // What the firewall does not report is left out, so a restore leaves it be.

@@ -1,5 +1,7 @@
 #include "LoopbackSmtpServer.h"
 
+#include "LoopbackSocket.h"
+
 namespace velostra::test {
 
 namespace {
@@ -17,15 +19,7 @@ LoopbackSmtpServer::LoopbackSmtpServer(std::vector<std::string> replies, bool cl
     : replies_(std::move(replies)), closeAtEnd_(closeAtEnd) {
     WSADATA data{};
     ::WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 1);
-    int length = sizeof(address);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(1, &port_);
     thread_ = std::thread([this] { Serve(); });
 }
 

@@ -5,9 +5,26 @@
 #include <map>
 #include <string>
 
+#include "plugins/support/Exception.h"
+
 namespace velostra::test {
 
 std::string ReadAll(const std::wstring& path);
+
+// The key of the plug-in exception the body throws (its first argument into
+// argument), empty when it throws none.
+template <class Body>
+std::wstring ThrownKey(Body&& body, std::wstring* argument = nullptr) {
+    try {
+        body();
+    } catch (const VelostraCppLib::Exception& e) {
+        if (argument != nullptr) {
+            *argument = e.GetArgument(1);
+        }
+        return e.GetKey();
+    }
+    return L"";
+}
 std::string Narrow(const std::wstring& text);
 
 // The Python STARTTLS servers of the smtp_tls_server fixture: their ports by

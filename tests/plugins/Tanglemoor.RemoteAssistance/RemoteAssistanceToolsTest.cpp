@@ -34,19 +34,6 @@ int RunningTasklists() {
     return count;
 }
 
-template <class Body>
-std::wstring ThrownKey(Body&& body, std::wstring* argument = nullptr) {
-    try {
-        body();
-    } catch (const VelostraCppLib::Exception& e) {
-        if (argument != nullptr) {
-            *argument = e.GetArgument(1);
-        }
-        return e.GetKey();
-    }
-    return L"";
-}
-
 // Our stand-in in place of msra.exe and tasklist.exe (the system's tasklist
 // is put back afterwards).
 class RemoteAssistanceToolsTest : public ::testing::Test {

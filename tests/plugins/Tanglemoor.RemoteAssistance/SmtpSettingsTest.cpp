@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RemoteAssistanceTestSupport.h"
 #include "VelostraLibDictionary.h"
 #include "foundation/ComApartmentGuard.h"
 #include "plugins/Tanglemoor.RemoteAssistance/SmtpSettings.h"
@@ -14,12 +15,6 @@
 
 namespace velostra::test {
 namespace {
-
-std::wstring Value(IDictionary* dictionary, const wchar_t* key) {
-    _bstr_t value;
-    dictionary->get_Item(_bstr_t(key), value.GetAddress());
-    return value.length() != 0 ? std::wstring(static_cast<const wchar_t*>(value)) : L"";
-}
 
 SmtpSettings Filled() {
     SmtpSettings settings;
@@ -31,20 +26,6 @@ SmtpSettings Filled() {
     settings.sendTo = L"assistant@example.com";
     settings.contact = L"+1 555 0100 (50%% off)";
     return settings;
-}
-
-// The key an exception carries, empty when none was thrown.
-template <class Body>
-std::wstring ThrownKey(Body&& body, std::wstring* argument = nullptr) {
-    try {
-        body();
-    } catch (const VelostraCppLib::Exception& e) {
-        if (argument != nullptr) {
-            *argument = e.GetArgument(1);
-        }
-        return e.GetKey();
-    }
-    return L"";
 }
 
 class SmtpSettingsTest : public ::testing::Test {
@@ -59,12 +40,12 @@ TEST_F(SmtpSettingsTest, ThePasswordIsStoredProtectedAndReadsBack) {
     const auto configuration = CreateDictionary();
     Filled().Save(configuration.Get());
 
-    const std::wstring stored = Value(configuration.Get(), L"SmtpPassword");
+    const std::wstring stored = DictionaryValue(configuration.Get(), L"SmtpPassword");
     EXPECT_EQ(0u, stored.find(L"DPAPI:")) << stored;
     EXPECT_EQ(std::wstring::npos, stored.find(L"s3cr"));
-    EXPECT_EQ(L"mail.example.com", Value(configuration.Get(), L"SmtpServer"));
-    EXPECT_EQ(L"587", Value(configuration.Get(), L"SmtpPort"));
-    EXPECT_EQ(L"+1 555 0100 (50%% off)", Value(configuration.Get(), L"Contact"));
+    EXPECT_EQ(L"mail.example.com", DictionaryValue(configuration.Get(), L"SmtpServer"));
+    EXPECT_EQ(L"587", DictionaryValue(configuration.Get(), L"SmtpPort"));
+    EXPECT_EQ(L"+1 555 0100 (50%% off)", DictionaryValue(configuration.Get(), L"Contact"));
 
     SmtpSettings loaded;
     loaded.Load(configuration.Get());
@@ -80,7 +61,7 @@ TEST_F(SmtpSettingsTest, AnEmptyPasswordIsStoredEmptyAndLongOnesWhole) {
     SmtpSettings settings = Filled();
     settings.password.clear();
     settings.Save(configuration.Get());
-    EXPECT_EQ(L"", Value(configuration.Get(), L"SmtpPassword"));
+    EXPECT_EQ(L"", DictionaryValue(configuration.Get(), L"SmtpPassword"));
 
     const std::wstring longPassword(600, L'\u00e4');
     EXPECT_EQ(longPassword, SmtpSettings::Unprotect(SmtpSettings::Protect(longPassword)));

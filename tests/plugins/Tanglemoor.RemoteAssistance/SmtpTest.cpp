@@ -1,6 +1,7 @@
 // The SMTP client against a scripted server on 127.0.0.1 in this process:
 // what it sends, byte for byte, and how each failure ends the mail.
 #include "LoopbackSmtpServer.h"
+#include "LoopbackSocket.h"
 
 #include <cstdio>
 #include <functional>
@@ -47,16 +48,10 @@ std::string WriteFile(const std::string& path, const std::string& bytes) {
 int ClosedPort() {
     WSADATA data{};
     WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
+    int port = 0;
+    closesocket(ListenOnLoopback(1, &port));
     WSACleanup();
-    return ntohs(address.sin_port);
+    return port;
 }
 
 // The mail every dialogue test sends, on the given port.
@@ -319,14 +314,12 @@ TEST(SmtpTest, ARefusedConnectionFailsAtOnce) {
 TEST(SmtpTest, AListenerThatNeverAcceptsEndsInTheConnectTimeLimit) {
     WSADATA data{};
     WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    int port = 0;
+    SOCKET listener = ListenOnLoopback(1, &port);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener, 1);
-    int length = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    address.sin_port = htons(static_cast<u_short>(port));
     std::vector<SOCKET> fillers;
     for (int i = 0; i < 8; ++i) {
         SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -336,7 +329,7 @@ TEST(SmtpTest, AListenerThatNeverAcceptsEndsInTheConnectTimeLimit) {
         fillers.push_back(filler);
     }
     Sleep(200);
-    EXPECT_EQ(403, SendCode([&](CSmtp& mail) { FillMail(mail, ntohs(address.sin_port)); }));
+    EXPECT_EQ(403, SendCode([&](CSmtp& mail) { FillMail(mail, port); }));
     for (SOCKET filler : fillers) {
         closesocket(filler);
     }

@@ -238,5 +238,39 @@ TEST_F(RemoteAssistancePluginTest, NoMailWhenRemoteAssistanceAlreadyRunsOrThePas
     EXPECT_THAT(tools_->Calls(), Not(HasSubstr("msra.exe: ")));
 }
 
+TEST_F(RemoteAssistancePluginTest, UncheckingTheLoginEmptiesItAndABadPortKeepsThePage) {
+    auto plugin = MakePlugin(Parameters("client"));
+    ASSERT_EQ(1u, plugin->GetPages().size());
+    IPropertyPage* page = plugin->GetPages()[0].Get();
+    HWND frame = CreateWindowExW(0, L"STATIC", L"page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600, 240, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    RECT area{8, 8, 580, 200};
+    ASSERT_HRESULT_SUCCEEDED(page->Activate(frame, &area, FALSE));
+    page->Show(SW_SHOW);
+    HWND dialog = FindWindowExW(frame, nullptr, L"#32770", nullptr);
+    SetDlgItemTextW(dialog, 204, L"secret");
+    SendMessageW(GetDlgItem(dialog, 210), BM_CLICK, 0, 0);
+    wchar_t account[64] = L"?";
+    wchar_t password[64] = L"?";
+    GetDlgItemTextW(dialog, 203, account, 64);
+    GetDlgItemTextW(dialog, 204, password, 64);
+    EXPECT_STREQ(L"", account);
+    EXPECT_STREQ(L"", password);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 203)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 204)));
+
+    SetDlgItemTextW(dialog, 202, L"0");
+    EXPECT_EQ(S_FALSE, page->Apply()) << "the wizard stays on the page";
+    SetDlgItemTextW(dialog, 202, L"25");
+    EXPECT_EQ(S_OK, page->Apply());
+    page->Deactivate();
+    DestroyWindow(frame);
+
+    ASSERT_EQ(1, plugin->GetPluginConfiguration());
+    EXPECT_EQ(L"", plugin->GetConfiguration().at(L"SmtpAccount"));
+    EXPECT_EQ(L"", plugin->GetConfiguration().at(L"SmtpPassword"));
+    EXPECT_EQ(L"25", plugin->GetConfiguration().at(L"SmtpPort"));
+}
+
 }  // namespace
 }  // namespace velostra::test

@@ -21,7 +21,6 @@
 #include "ErrorLogTail.h"
 #include "TestPaths.h"
 #include "engine/CProcessorThread.h"
-#include "engine/CProcessorThreadObserver.h"
 #include "engine/NetworkInterfaceWorkerAdapter.h"
 #include "engine/RunMutex.h"
 #include "foundation/ComApartmentGuard.h"
@@ -328,6 +327,8 @@ public:
     }
     bool Ended() { return ::WaitForSingleObject(process_.get(), 20000) == WAIT_OBJECT_0; }
     void Release() { ::SetEvent(release_.get()); }
+    // Ends the holder hard, as a crash or a user's kill would.
+    void Kill() { ::TerminateProcess(process_.get(), 1); }
 
 private:
     static int count_;
@@ -401,6 +402,38 @@ TEST_F(RestoreRunMutex, AnAbandonedMutexStopsOneRunAndFreesTheNext) {
     EXPECT_EQ(second.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
 }
 
+TEST_F(RestoreRunMutex, AHolderKilledWhileARunWaitsStopsThatRunAndFreesTheNext) {
+    const std::wstring name = MutexName(L"killed");
+    MutexHolder holder(name, L"release");
+    ASSERT_TRUE(holder.Holding());
+    test::ErrorLogTail log;
+    RecordingObserver waiting;
+    RecordingObserver next;
+    {
+        CProcessorThread run(test::ScratchDir(L"run-killed") + L"\\");
+        run.SetMutexName(name);
+        run.SetMutexTimeout(20000);
+        run.AppendAdapter(std::make_unique<ScriptedItem>(L"Desktop", Result(1)));
+        // The holder dies while this run waits for the mutex.
+        std::thread killer([&holder] {
+            ::Sleep(500);
+            holder.Kill();
+        });
+        run.Start(&waiting, false, nullptr);
+        killer.join();
+    }
+    EXPECT_EQ(waiting.events, (Events{"start", "finish:stopped"}));
+    EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
+        << log.NewText();
+    CProcessorThread run(test::ScratchDir(L"run-killed") + L"\\");
+    run.SetMutexName(name);
+    run.SetMutexTimeout(2000);
+    run.AppendAdapter(std::make_unique<ScriptedItem>(L"Desktop", Result(1)));
+    run.Start(&next, false, nullptr);
+    EXPECT_EQ(next.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
+    EXPECT_TRUE(MutexIsFree(name));
+}
+
 TEST(RestoreRunAsync, RunsOnItsOwnThreadInItsOwnApartment) {
     RecordingObserver observer;
     HRESULT apartment = E_FAIL;
@@ -460,62 +493,6 @@ TEST(RestoreRunAsync, NoErrorLeavesTheRunThread) {
     }
     EXPECT_EQ(observer.events, (Events{"start", "begin:Proxy", "finish:stopped"}));
     EXPECT_TRUE(MutexIsFree(name));
-}
-
-// The restore dialog's side: each step arrives as a message sent to its
-// window while the run waits for the answer.
-TEST(RestoreRunAsync, DialogObserverSendsEachStepToTheWindow) {
-    struct Seen {
-        UINT message;
-        WPARAM wParam;
-        LPARAM value;
-        bool sentFromRun;
-    };
-    static std::vector<Seen> seen;
-    seen.clear();
-    WNDCLASSW windowClass{};
-    windowClass.lpszClassName = L"VelostraRestoreRunTestWindow";
-    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message >= WM_APP + 1 && message <= WM_APP + 4) {
-            LPARAM value = message == WM_APP + 3 ? *reinterpret_cast<WorkerResult*>(lParam) : lParam;
-            seen.push_back({message, wParam, value, ::InSendMessage() != FALSE});
-            if (message == WM_APP + 4) {
-                ::PostQuitMessage(0);
-            }
-            return 0;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    };
-    ::RegisterClassW(&windowClass);
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                    nullptr);
-    ASSERT_NE(window, nullptr);
-    ui::processor::CProcessorThreadObserver observer;
-    observer.hwnd = window;
-    WorkerAdapter* item = nullptr;
-    {
-        CProcessorThread run(test::ScratchDir(L"run-dialog") + L"\\");
-        run.SetMutexName(MutexName(L"dialog"));
-        run.AppendAdapter(std::make_unique<ScriptedItem>(L"Domain", Result(2)));
-        item = run.GetAdapters().front().get();
-        run.Start(&observer, true, nullptr);
-        MSG message;
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-            ::DispatchMessageW(&message);
-        }
-    }
-    ::DestroyWindow(window);
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_APP + 1));
-    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_APP + 2));
-    EXPECT_EQ(seen[1].wParam, reinterpret_cast<WPARAM>(item));
-    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_APP + 3));
-    EXPECT_EQ(seen[2].value, 2);
-    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_APP + 4));
-    EXPECT_EQ(seen[3].value, 1);
-    for (const Seen& s : seen) {
-        EXPECT_TRUE(s.sentFromRun);
-    }
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ TEST(VelostraProgram, StartupFailuresShowOneMessageAndExitWithMinusOne) {
         Start(program, c.arguments);
         HWND box = FindDialog(program, L"Velostra");
         ASSERT_NE(box, nullptr) << c.arguments;
+        // The box is found as soon as it exists; its text control comes a moment later.
+        WaitFor(program, [&] { return !MessageText(box).empty(); });
         EXPECT_EQ(MessageText(box), c.message);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(program.Wait(), static_cast<DWORD>(-1)) << c.arguments;

@@ -4,25 +4,19 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <userenv.h>
 #include <wrl/client.h>
 
 #include <vector>
 
 #include "foundation/Exception.h"
 #include "foundation/UniqueHandle.h"
+#include "platform/process/ThreadUserProcess.h"
 
 namespace velostra::ui {
 
 namespace {
 
 const wchar_t kWhere[] = L"ApplicationLauncher::Start";
-
-struct EnvironmentBlockTraits {
-    using pointer = void*;
-    static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer block) noexcept { ::DestroyEnvironmentBlock(block); }
-};
 
 [[noreturn]] void ThrowStartError(DWORD error, const wchar_t* operation, const std::wstring& command) {
     switch (error) {
@@ -158,62 +152,16 @@ std::wstring BuildCommandLine(const core::CommandLine& entry, bool followShortcu
     return line;
 }
 
-// The process token on this thread while a process is created: creating one
-// for another user needs the elevated process's privileges, which the
-// impersonated user lacks. The impersonation is back when the scope ends.
-class ProcessContext {
-public:
-    explicit ProcessContext(HANDLE impersonation) : impersonation_(impersonation) {
-        if (!::SetThreadToken(nullptr, nullptr)) {
-            throw RuntimeException(kWhere, L"SetThreadToken", ::GetLastError());
-        }
-    }
-    ~ProcessContext() { ::SetThreadToken(nullptr, impersonation_); }
-    ProcessContext(const ProcessContext&) = delete;
-    ProcessContext& operator=(const ProcessContext&) = delete;
-
-private:
-    HANDLE impersonation_;
-};
-
-void StartAsUser(const core::CommandLine& entry, HANDLE impersonation) {
+void StartAsUser(const core::CommandLine& entry) {
     std::wstring line = BuildCommandLine(entry);
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
-
-    UniqueKernelHandle primary;
-    if (!::DuplicateTokenEx(impersonation, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
-                            primary.put())) {
-        throw RuntimeException(kWhere, L"DuplicateTokenEx", ::GetLastError());
-    }
-    // The user's own environment (profile folders, TEMP); without one the
-    // application still starts, with ours.
-    UniqueHandle<EnvironmentBlockTraits> environment;
-    void* block = nullptr;
-    if (::CreateEnvironmentBlock(&block, primary.get(), FALSE)) {
-        environment.reset(block);
-    }
-    const DWORD flags = environment ? CREATE_UNICODE_ENVIRONMENT : 0;
-
-    wchar_t desktop[] = L"winsta0\\default";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    startup.lpDesktop = desktop;
     PROCESS_INFORMATION process{};
-
-    ProcessContext context(impersonation);
-    BOOL started = ::CreateProcessAsUserW(primary.get(), nullptr, buffer.data(), nullptr, nullptr, FALSE, flags,
-                                          environment.get(), nullptr, &startup, &process);
-    DWORD error = started ? ERROR_SUCCESS : ::GetLastError();
-    if (!started && error == ERROR_PRIVILEGE_NOT_HELD) {
-        // An elevated administrator may not assign a foreign primary token
-        // but may have the secondary logon service start the process with it.
-        started = ::CreateProcessWithTokenW(primary.get(), 0, nullptr, buffer.data(), flags, environment.get(),
-                                            nullptr, &startup, &process);
-        error = started ? ERROR_SUCCESS : ::GetLastError();
-    }
-    if (!started) {
-        ThrowStartError(error, L"CreateProcessAsUser", entry.GetCommand());
+    if (!platform::CreateProcessAsThreadUser(nullptr, buffer.data(), FALSE, 0, nullptr, nullptr, &startup,
+                                             &process)) {
+        ThrowStartError(::GetLastError(), L"CreateProcessAsUser", entry.GetCommand());
     }
     // Not waited for: only the handles are given back.
     UniqueKernelHandle thread(process.hThread);
@@ -233,7 +181,7 @@ public:
             commandLine.Execute(false, std::wstring());
             return;
         }
-        StartAsUser(commandLine, impersonation.get());
+        StartAsUser(commandLine);
     }
 };
 

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 wine64-tools libwine-dev
   xvfb xauth imagemagick
+  python3 openssl
   googletest locales
 )
 

@@ -53,4 +53,21 @@ DictionaryEntryList ReadDictionaryEntries(IDictionary* dictionary) {
     }
 }
 
+std::wstring ReadDictionaryValue(IDictionary* dictionary, const std::wstring& key) {
+    if (dictionary == nullptr) {
+        return std::wstring();
+    }
+    _bstr_t value;
+    Check(dictionary->get_Item(_bstr_t(key.c_str()), value.GetAddress()));
+    return Text(value);
+}
+
+long DictionaryCount(IDictionary* dictionary) {
+    long count = 0;
+    if (dictionary != nullptr) {
+        Check(dictionary->get_Count(&count));
+    }
+    return count;
+}
+
 }  // namespace VelostraCppLib

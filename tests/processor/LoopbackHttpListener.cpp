@@ -1,5 +1,7 @@
 #include "LoopbackHttpListener.h"
 
+#include "LoopbackSocket.h"
+
 #include <ws2tcpip.h>
 
 #include <cstdlib>
@@ -9,16 +11,7 @@ namespace velostra::test {
 LoopbackHttpListener::LoopbackHttpListener(DWORD timeoutMilliseconds) : timeout_(timeoutMilliseconds) {
     WSADATA data{};
     ::WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 1);
-    int length = sizeof(address);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(1, &port_);
     thread_ = std::thread([this] { Serve(); });
 }
 

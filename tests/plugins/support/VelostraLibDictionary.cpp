@@ -26,4 +26,10 @@ Microsoft::WRL::ComPtr<IDictionary> CreateDictionary(
     return dictionary;
 }
 
+std::wstring DictionaryValue(IDictionary* dictionary, const wchar_t* key) {
+    _bstr_t value;
+    dictionary->get_Item(_bstr_t(key), value.GetAddress());
+    return value.length() != 0 ? std::wstring(static_cast<const wchar_t*>(value)) : L"";
+}
+
 }  // namespace velostra::test

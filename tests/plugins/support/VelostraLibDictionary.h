@@ -13,4 +13,7 @@ namespace velostra::test {
 Microsoft::WRL::ComPtr<IDictionary> CreateDictionary(
     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> pairs = {});
 
+// The value under key, empty when the dictionary has none.
+std::wstring DictionaryValue(IDictionary* dictionary, const wchar_t* key);
+
 }  // namespace velostra::test

@@ -1,0 +1,276 @@
+// The installed remote-assistance plug-in through the host: its page and
+// capture, and a restore with stand-ins for msra.exe and tasklist.exe, the
+// real ipconfig and the Python STARTTLS servers as the mail server.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "RemoteAssistanceTestSupport.h"
+#include "Screenshot.h"
+#include "TestPaths.h"
+#include "core/plugin/Plugin.h"
+#include "foundation/ComApartmentGuard.h"
+#include "plugins/Tanglemoor.RemoteAssistance/Base64.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace velostra::test {
+namespace {
+
+using core::Plugin;
+
+// Closes the next "Velostra" message box of this process and keeps its text.
+class MessageBoxDriver {
+public:
+    MessageBoxDriver()
+        : thread_([this] {
+              for (int i = 0; i < 600 && !stop_; ++i) {
+                  HWND box = FindWindowW(L"#32770", L"Velostra");
+                  if (box != nullptr) {
+                      EnumChildWindows(box, &MessageBoxDriver::CollectText, reinterpret_cast<LPARAM>(&text_));
+                      PostMessageW(box, WM_COMMAND, IDOK, 0);
+                      return;
+                  }
+                  Sleep(100);
+              }
+          }) {}
+    ~MessageBoxDriver() { Text(); }
+
+    std::wstring Text() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return text_;
+    }
+
+private:
+    static BOOL CALLBACK CollectText(HWND child, LPARAM parameter) {
+        wchar_t className[32] = L"";
+        GetClassNameW(child, className, 32);
+        if (_wcsicmp(className, L"Static") == 0) {
+            wchar_t text[512] = L"";
+            GetWindowTextW(child, text, 512);
+            *reinterpret_cast<std::wstring*>(parameter) += text;
+        }
+        return TRUE;
+    }
+
+    std::atomic<bool> stop_{false};
+    std::wstring text_;
+    std::thread thread_;
+};
+
+Plugin::ValueMap Parameters(const std::string& user) {
+    return {{L"SmtpServer", L"localhost"},
+            {L"SmtpPort", std::to_wstring(TlsServerPorts()["trusted"])},
+            {L"SmtpAccount", std::wstring(user.begin(), user.end())},
+            {L"SendFrom", L"client@example.com"},
+            {L"SendTo", L"assistant@example.com"},
+            {L"Contact", L"+1 555 0100"},
+            {L"SmtpServerLabel", L"SMTP Server"},
+            {L"SmtpPortLabel", L"Port"},
+            {L"SmtpAuthLabel", L"SMTP Auth"},
+            {L"SmtpAccountLabel", L"Account"},
+            {L"SmtpPasswordLabel", L"Password"},
+            {L"SmtpSendFromLabel", L"Client Email (From)"},
+            {L"SmtpSendToLabel", L"Assistant Email (To)"},
+            {L"ContactLabel", L"Assistant Phone Number"},
+            {L"TestButtonLabel", L"Send Test"},
+            {L"MailSubject", L"Help wanted"},
+            {L"MailBody_1", L"Please help."},
+            {L"MailBody_2", L"Call me on %s."},
+            {L"MailBody_3", L".Thanks"},
+            {L"MailCharset", L"windows-1252"},
+            {L"SystemError", L"system call failed: %s"},
+            {L"LaunchedRemoteAssistance", L"already running"},
+            {L"SendCompletion", L"mailed to %s"},
+            {L"SendCompletionMessageBox", L"mailed; call %s"},
+            {L"SendError", L"not mailed (%d: %s)"},
+            {L"SendErrorMessageBox", L"not mailed; call %s"}};
+}
+
+std::unique_ptr<Plugin> MakePlugin(const Plugin::ValueMap& parameters) {
+    const std::wstring folder = ProgramDir() + L"\\plugins\\Tanglemoor.RemoteAssistance\\";
+    auto plugin = std::make_unique<Plugin>(
+        L"Tanglemoor.RemoteAssistance", core::PluginType::Normal, L"{509DE022-001C-4369-9758-C105FFA24C08}",
+        folder + L"Tanglemoor.RemoteAssistance.dll", L"Remote Assistance", L"", L"", L"", false, parameters, L"",
+        ScratchDir(L"ra-private") + L"\\");
+    plugin->SetLibraryPath(ProgramDir() + L"\\VelostraLib.dll");
+    plugin->Initialize();
+    EXPECT_EQ(core::PluginStatus::Ready, plugin->GetStatus());
+    return plugin;
+}
+
+std::wstring LastMessage(const Plugin& plugin, int priority) {
+    std::wstring text;
+    for (const auto& message : plugin.GetMessages()) {
+        if (message.priority == priority) {
+            text = message.text;
+        }
+    }
+    return text;
+}
+
+class RemoteAssistancePluginTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new TrustedTestRoot();
+        tools_ = new SystemToolStandIns();
+    }
+    static void TearDownTestSuite() {
+        delete tools_;
+        delete root_;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(com_.Initialize(COINIT_APARTMENTTHREADED)));
+        tools_->Reset(L"ra-plugin-control");
+    }
+
+    // Captures what the page holds after the password was typed into it.
+    Plugin::ValueMap CaptureWithPassword(const std::string& user, const std::wstring& password) {
+        auto plugin = MakePlugin(Parameters(user));
+        EXPECT_EQ(1u, plugin->GetPages().size());
+        if (plugin->GetPages().size() == 1) {
+            IPropertyPage* page = plugin->GetPages()[0].Get();
+            HWND frame = CreateWindowExW(0, L"STATIC", L"Remote Assistance page", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                         10, 10, 600, 240, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            RECT area{8, 8, 580, 200};
+            EXPECT_HRESULT_SUCCEEDED(page->Activate(frame, &area, FALSE));
+            page->Show(SW_SHOW);
+            HWND dialog = FindWindowExW(frame, nullptr, L"#32770", nullptr);
+            SetDlgItemTextW(dialog, 204, password.c_str());
+            if (!screenshotTaken_) {
+                MSG message;
+                for (int i = 0; i < 10; ++i) {
+                    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                        DispatchMessageW(&message);
+                    }
+                    Sleep(20);
+                }
+                SaveScreenshot(frame, L"remote-assistance-page.png");
+                screenshotTaken_ = true;
+            }
+            EXPECT_EQ(S_OK, page->Apply());
+            page->Deactivate();
+            DestroyWindow(frame);
+        }
+        EXPECT_EQ(1, plugin->GetPluginConfiguration());
+        return plugin->GetConfiguration();
+    }
+
+    static int Restore(const std::string& user, const Plugin::ValueMap& configuration, std::unique_ptr<Plugin>& plugin) {
+        plugin = MakePlugin(Parameters(user));
+        for (const auto& pair : configuration) {
+            plugin->SetConfigurationValue(pair.first, pair.second);
+        }
+        return plugin->SetPluginConfiguration();
+    }
+
+    static TrustedTestRoot* root_;
+    static SystemToolStandIns* tools_;
+    static bool screenshotTaken_;
+
+private:
+    ComApartmentGuard com_;
+};
+
+TrustedTestRoot* RemoteAssistancePluginTest::root_ = nullptr;
+SystemToolStandIns* RemoteAssistancePluginTest::tools_ = nullptr;
+bool RemoteAssistancePluginTest::screenshotTaken_ = false;
+
+TEST_F(RemoteAssistancePluginTest, TheStoredPasswordIsProtectedAndTheRestoreMailsTheInvitation) {
+    const Plugin::ValueMap captured = CaptureWithPassword("client", L"pa55-w0rd");
+    ASSERT_EQ(1u, captured.count(L"SmtpPassword"));
+    EXPECT_EQ(0u, captured.at(L"SmtpPassword").find(L"DPAPI:"));
+    EXPECT_EQ(std::wstring::npos, captured.at(L"SmtpPassword").find(L"pa55"));
+    EXPECT_EQ(L"client", captured.at(L"SmtpAccount"));
+
+    std::unique_ptr<Plugin> plugin;
+    MessageBoxDriver driver;
+    EXPECT_EQ(1, Restore("client", captured, plugin));
+    EXPECT_EQ(L"mailed; call +1 555 0100", driver.Text());
+    EXPECT_EQ(L"mailed to assistant@example.com", LastMessage(*plugin, 0));
+
+    const std::string mail = TlsServerLog("trusted");
+    EXPECT_THAT(mail, HasSubstr("[TLS]\n"));
+    EXPECT_THAT(mail, HasSubstr(Base64Encode("client") + "\r\n" + Base64Encode("pa55-w0rd") + "\r\n"))
+        << "the password read back";
+    EXPECT_THAT(mail, HasSubstr("X-Mailer: Velostra (Remote Assistance Plugin)\r\nX-Priority: 2 (High)\r\n"));
+    EXPECT_THAT(mail, HasSubstr("Please help.\r\n\r\nCall me on +1 555 0100.\r\n\r\n..Thanks\r\n\r\n"));
+    EXPECT_THAT(mail, HasSubstr("filename=\"invitation.msrcincident\""));
+    // The stand-in's invitation, complete: its first line of 54 bytes.
+    EXPECT_THAT(mail, HasSubstr("\r\n\r\n" +
+                                Base64Encode(std::string("<?xml version=\"1.0\"?><UPLOADINFO TYPE=\"Escalated\"><UPLOADDATA RCTICKET")
+                                                 .substr(0, 54)) +
+                                "\r\n"));
+    EXPECT_THAT(mail, HasSubstr("filename=\"ClientInfo.txt\""));
+    EXPECT_THAT(tools_->Calls(), HasSubstr("\\msra.exe\" /saveasfile \""));
+}
+
+TEST_F(RemoteAssistancePluginTest, ARefusedLoginIsToldAndTheItemStillCountsAsDone) {
+    const Plugin::ValueMap captured = CaptureWithPassword("wrong", L"nope");
+    std::unique_ptr<Plugin> plugin;
+    MessageBoxDriver driver;
+    EXPECT_EQ(1, Restore("wrong", captured, plugin));
+    EXPECT_EQ(L"not mailed; call +1 555 0100", driver.Text());
+    EXPECT_EQ(L"not mailed (406: Bad login or password)", LastMessage(*plugin, 2));
+}
+
+TEST_F(RemoteAssistancePluginTest, NoMailWhenRemoteAssistanceAlreadyRunsOrThePasswordIsNotOurs) {
+    const Plugin::ValueMap captured = CaptureWithPassword("client", L"pa55-w0rd");
+    tools_->Steer(L"msra-running");
+    std::unique_ptr<Plugin> plugin;
+    EXPECT_EQ(0, Restore("client", captured, plugin));
+    EXPECT_EQ(L"already running", LastMessage(*plugin, 2));
+
+    Plugin::ValueMap foreign = captured;
+    foreign[L"SmtpPassword"] = L"c2VjcmV0";
+    EXPECT_EQ(0, Restore("client", foreign, plugin));
+    EXPECT_EQ(L"system call failed: CryptUnprotectData", LastMessage(*plugin, 2));
+    EXPECT_THAT(tools_->Calls(), Not(HasSubstr("msra.exe: ")));
+}
+
+TEST_F(RemoteAssistancePluginTest, UncheckingTheLoginEmptiesItAndABadPortKeepsThePage) {
+    auto plugin = MakePlugin(Parameters("client"));
+    ASSERT_EQ(1u, plugin->GetPages().size());
+    IPropertyPage* page = plugin->GetPages()[0].Get();
+    HWND frame = CreateWindowExW(0, L"STATIC", L"page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600, 240, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    RECT area{8, 8, 580, 200};
+    ASSERT_HRESULT_SUCCEEDED(page->Activate(frame, &area, FALSE));
+    page->Show(SW_SHOW);
+    HWND dialog = FindWindowExW(frame, nullptr, L"#32770", nullptr);
+    SetDlgItemTextW(dialog, 204, L"secret");
+    SendMessageW(GetDlgItem(dialog, 210), BM_CLICK, 0, 0);
+    wchar_t account[64] = L"?";
+    wchar_t password[64] = L"?";
+    GetDlgItemTextW(dialog, 203, account, 64);
+    GetDlgItemTextW(dialog, 204, password, 64);
+    EXPECT_STREQ(L"", account);
+    EXPECT_STREQ(L"", password);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 203)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 204)));
+
+    SetDlgItemTextW(dialog, 202, L"0");
+    EXPECT_EQ(S_FALSE, page->Apply()) << "the wizard stays on the page";
+    SetDlgItemTextW(dialog, 202, L"25");
+    EXPECT_EQ(S_OK, page->Apply());
+    page->Deactivate();
+    DestroyWindow(frame);
+
+    ASSERT_EQ(1, plugin->GetPluginConfiguration());
+    EXPECT_EQ(L"", plugin->GetConfiguration().at(L"SmtpAccount"));
+    EXPECT_EQ(L"", plugin->GetConfiguration().at(L"SmtpPassword"));
+    EXPECT_EQ(L"25", plugin->GetConfiguration().at(L"SmtpPort"));
+}
+
+}  // namespace
+}  // namespace velostra::test

@@ -179,6 +179,10 @@ PluginDatabase::Definition PluginDatabase::ReadDefinition(const std::wstring& pl
     definition.support = root.GetAttribute(L"support");
     definition.requireAdministrator = root.GetAttribute(L"requireAdministrator") == L"TRUE";
     definition.type = ParseType(root.GetAttribute(L"type"));
+    definition.iconPath = pluginFolder_ + pluginId + L"\\plugin.png";
+    if (!FileExists(definition.iconPath)) {
+        definition.iconPath = pluginFolder_ + L"plugin.png";
+    }
 
     if (!supported) {
         definition.status = PluginStatus::NotSupported;
@@ -229,12 +233,9 @@ const PluginDatabase::Definition& PluginDatabase::GetDefinition(const std::wstri
 
 std::unique_ptr<Plugin> PluginDatabase::CreatePlugin(const std::wstring& pluginId) const {
     const Definition& definition = GetDefinition(pluginId);
-    std::wstring iconPath = pluginFolder_ + pluginId + L"\\plugin.png";
-    if (!FileExists(iconPath)) {
-        iconPath = pluginFolder_ + L"plugin.png";
-    }
     auto plugin = std::make_unique<Plugin>(pluginId, definition.type, definition.classId, definition.modulePath,
-                                           definition.name, definition.description, definition.support, iconPath,
+                                           definition.name, definition.description, definition.support,
+                                           definition.iconPath,
                                            definition.requireAdministrator, definition.parameters, locale_,
                                            privateFolder_);
     plugin->SetStatus(definition.status);

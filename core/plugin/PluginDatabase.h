@@ -59,6 +59,7 @@ private:
         std::wstring name;
         std::wstring description;
         std::wstring support;
+        std::wstring iconPath;
         bool requireAdministrator = false;
         std::wstring classId;
         std::wstring modulePath;

@@ -119,7 +119,8 @@ TEST_F(PluginDatabaseTest, ModuleClassLibraryAndParametersComeFromTheDefinition)
     EXPECT_EQ(plugins.Folder() + L"plugin.png", plugin->GetIconPath());
 
     plugins.Write(L"p\\plugin.png", "png");
-    EXPECT_EQ(plugins.Folder() + L"p\\plugin.png", database.CreatePlugin(L"p")->GetIconPath());
+    PluginDatabase nextRun(plugins.Folder(), L"", L"C:\\cfg\\office\\");
+    EXPECT_EQ(plugins.Folder() + L"p\\plugin.png", nextRun.CreatePlugin(L"p")->GetIconPath());
 }
 
 TEST_F(PluginDatabaseTest, AReferencedModuleSuppliesClassAndLibrary) {

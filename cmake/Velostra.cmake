@@ -42,8 +42,7 @@ function(_velostra_register_test test_name target lang)
   endif()
 endfunction()
 
-# Adds every immediate sub-folder that has a CMakeLists.txt, so areas worked
-# on side by side never edit a shared list.
+# Adds every immediate sub-folder that has a CMakeLists.txt.
 function(velostra_add_existing_subdirs)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
@@ -53,32 +52,6 @@ function(velostra_add_existing_subdirs)
     endif()
   endforeach()
 endfunction()
-
-# velostra_fragment_library(<name>): a static library whose sources come from
-# the *.cmake fragments in the calling folder, each engineer's share added with
-# target_sources(<name> PRIVATE ...). No fragments yet: no library. 64-bit only.
-macro(velostra_fragment_library name)
-  if(NOT VELOSTRA_32BIT)
-    file(GLOB _fragments ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-    list(SORT _fragments)
-    if(_fragments)
-      add_library(${name} STATIC)
-      foreach(_fragment IN LISTS _fragments)
-        include(${_fragment})
-      endforeach()
-    endif()
-  endif()
-endmacro()
-
-# velostra_include_fragments(): includes every *.cmake fragment of the calling
-# folder (test folders where each fragment registers one test program).
-macro(velostra_include_fragments)
-  file(GLOB _fragments ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  list(SORT _fragments)
-  foreach(_fragment IN LISTS _fragments)
-    include(${_fragment})
-  endforeach()
-endmacro()
 
 # velostra_add_com_server(<target> OUTPUT_NAME <name> IDL <idl> DESTINATION <dir>
 #                         SOURCES <src>... [DEF <def>] [RESOURCES <rc>...] [LIBS <lib>...])
@@ -211,4 +184,17 @@ function(velostra_delay_load target)
   endforeach()
   target_link_directories(${target} BEFORE PRIVATE ${own})
   target_link_libraries(${target} PRIVATE velostra_delayload)
+endfunction()
+
+# velostra_program_manifest(<template> <output>): the program's manifest from
+# its template, with VelostraLib.dll's classes, type library and interfaces put
+# in at @VELOSTRA_LIB_MANIFEST_PART@, so the program creates them without
+# registration. <output> is relative to the build tree, where the program's .rc
+# finds it.
+function(velostra_program_manifest template output)
+  set(part ${CMAKE_SOURCE_DIR}/pluginlib/VelostraLib.manifest-part.xml)
+  file(READ ${part} VELOSTRA_LIB_MANIFEST_PART)
+  string(REGEX REPLACE "\n$" "" VELOSTRA_LIB_MANIFEST_PART "${VELOSTRA_LIB_MANIFEST_PART}")
+  configure_file(${template} ${CMAKE_BINARY_DIR}/${output} @ONLY)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${part})
 endfunction()

@@ -4,6 +4,7 @@
 
 #include "engine/CProcessorThread.h"
 #include "engine/IProcessThreadObserver.h"
+#include "engine/RunOutcome.h"
 
 namespace velostra::ui::console {
 
@@ -33,8 +34,7 @@ protected:
 private:
     CProcessorThread thread;
     bool succeeded = false;
-    bool rebootRequired = false;
-    bool allSucceeded = false;
+    RunOutcome outcome;
     std::int32_t exitCode = -1;
 };
 

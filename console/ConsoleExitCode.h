@@ -1,13 +1,14 @@
 #pragma once
+#include "engine/RunOutcome.h"
 
 namespace velostra::ui::console {
 
 // What VelostraConsole.exe tells the script that started it.
 enum ConsoleExitCode : int {
-    AllSucceeded = 0,
-    RebootRequired = 1,
-    SomeItemFailed = 8,
-    RunStopped = 9,
+    AllSucceeded = RunExit_Succeeded,
+    RebootRequired = RunExit_RebootRequired,
+    SomeItemFailed = RunExit_ItemFailed,
+    RunStopped = RunExit_Stopped,
     NoConfigurationPath = -10,
     ConfigurationNotFound = -11,
     FrameworkFailed = -90,

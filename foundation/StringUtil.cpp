@@ -38,13 +38,13 @@ std::wstring FormatPrintf(const wchar_t* format, ...) {
 
 void SetResourceModule(HMODULE module) { g_resourceModule.store(module); }
 
-HMODULE GetResourceModule() { return g_resourceModule.load(); }
+HMODULE GetResourceModule() {
+    HMODULE module = g_resourceModule.load();
+    return module != nullptr ? module : ::GetModuleHandleW(nullptr);
+}
 
 std::wstring LoadResourceString(UINT id) {
-    HMODULE module = g_resourceModule.load();
-    if (module == nullptr) {
-        module = ::GetModuleHandleW(nullptr);
-    }
+    HMODULE module = GetResourceModule();
     // With a zero buffer size LoadStringW hands out the read-only resource text
     // itself, so no length limit applies.
     const wchar_t* text = nullptr;

@@ -15,9 +15,10 @@ std::wstring FormatPrintf(const wchar_t* format, ...);
 // empty text when it has none.
 std::wstring LoadResourceString(UINT id);
 
-// The module that LoadResourceString reads from: the satellite resource library
-// that start-up loaded, or null for the program's own resources. Set once at
-// start-up, before other threads read texts.
+// The module every text, dialog, picture and res: address comes from: the
+// satellite resource library that start-up set, else the program itself (never
+// null). Set once at start-up, before other threads read resources; null
+// returns to the program's own.
 void SetResourceModule(HMODULE module);
 HMODULE GetResourceModule();
 

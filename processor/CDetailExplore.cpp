@@ -2,8 +2,10 @@
 
 #include <mshtml.h>
 
+#include "foundation/BString.h"
 #include "foundation/Exception.h"
 #include "foundation/StringUtil.h"
+#include "foundation/VariantValue.h"
 #include "processor/BrowserSite.h"
 #include "processor/ProcessorResources.h"
 
@@ -57,12 +59,10 @@ void CDetailExplore::Navigate() {
     if (!browser_) {
         return;
     }
-    BSTR url = ::SysAllocString(templateUrl_.c_str());
-    VARIANT empty;
-    ::VariantInit(&empty);
+    BString url(templateUrl_);
+    VariantValue empty;
     // A failed navigation (no HTML engine) leaves the pane blank; nothing to do.
-    browser_->Navigate(url, &empty, &empty, &empty, &empty);
-    ::SysFreeString(url);
+    browser_->Navigate(url.Get(), &empty.Get(), &empty.Get(), &empty.Get(), &empty.Get());
 }
 
 void CDetailExplore::OnNavigateComplete() {
@@ -74,32 +74,21 @@ void CDetailExplore::OnNavigateComplete() {
     if (FAILED(browser_->get_Document(&dispatch)) || !dispatch || FAILED(dispatch.As(&document))) {
         return;
     }
-    VARIANT color;
-    ::VariantInit(&color);
-    color.vt = VT_I4;
-    color.lVal = static_cast<LONG>(::GetSysColor(COLOR_MENU));
-    document->put_bgColor(color);
+    VariantValue color(static_cast<int>(::GetSysColor(COLOR_MENU)));
+    document->put_bgColor(color.Get());
 
     Microsoft::WRL::ComPtr<IHTMLElementCollection> all;
     if (FAILED(document->get_all(&all)) || !all) {
         return;
     }
-    VARIANT name;
-    ::VariantInit(&name);
-    name.vt = VT_BSTR;
-    name.bstrVal = ::SysAllocString(L"detail");
-    VARIANT index;
-    ::VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = 0;
+    VariantValue name(std::wstring(L"detail"));
+    VariantValue index(0);
     Microsoft::WRL::ComPtr<IDispatch> item;
-    all->item(name, index, &item);
-    ::VariantClear(&name);
+    all->item(name.Get(), index.Get(), &item);
     Microsoft::WRL::ComPtr<IHTMLElement> element;
     if (item && SUCCEEDED(item.As(&element))) {
-        BSTR html = ::SysAllocString(pendingHtml_.c_str());
-        element->put_innerHTML(html);
-        ::SysFreeString(html);
+        BString html(pendingHtml_);
+        element->put_innerHTML(html.Get());
     }
 }
 

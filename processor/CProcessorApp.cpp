@@ -3,17 +3,10 @@
 #include "processor/CProcessorApp.h"
 
 #include <comdef.h>
-#include <commctrl.h>
 #include <shobjidl.h>
 
-#include <algorithm>
 #include <clocale>
 #include <memory>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
 #include "engine/CProcessorThread.h"
 #include "foundation/ErrorLog.h"
@@ -32,49 +25,36 @@ namespace {
 constexpr wchar_t kCaption[] = L"Velostra";
 }
 
-CProcessorApp::CProcessorApp() { ::SetCurrentProcessExplicitAppUserModelID(AppUserModelId); }
+CProcessorApp::CProcessorApp(app::ComSecurity& security) : startup(security) {
+    ::SetCurrentProcessExplicitAppUserModelID(AppUserModelId);
+}
 
 int CProcessorApp::Run() {
-    try {
-        InitInstance();
-    } catch (const Exception& e) {
-        ErrorLog::WriteMessage(
-            FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", e.GetMessageText().c_str()));
-        ShowError(IDS_UNEXPECTED_ERROR);
-        exitCode = RestoreExit_StartupFailed;
-    } catch (const _com_error& e) {
-        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: Exception occured. [%s]", e.ErrorMessage()));
-        ShowError(IDS_UNEXPECTED_ERROR);
-        exitCode = RestoreExit_StartupFailed;
-    } catch (...) {
-        ErrorLog::WriteMessage(L"CProcessorApp::InitInstance: unexpected exception.");
-        ShowError(IDS_UNEXPECTED_ERROR);
-        exitCode = RestoreExit_StartupFailed;
-    }
-    return ExitInstance();
+    app::RunGuarded([this] { InitInstance(); },
+                    [this](const app::TopLevelFailure& failure) {
+                        ErrorLog::WriteMessage(failure.LogLine(L"CProcessorApp::InitInstance"));
+                        ShowError(IDS_UNEXPECTED_ERROR);
+                        exitCode = RestoreExit_StartupFailed;
+                    });
+    return exitCode;
 }
 
 void CProcessorApp::InitInstance() {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
-
-    Gdiplus::GdiplusStartupInput gdiplus;
-    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplus, nullptr);
+    startup.InitCommonControls();
+    startup.StartGdiplus();
     std::setlocale(LC_ALL, "");
 
-    const HRESULT apartment = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HRESULT apartment = startup.EnterApartment();
     if (apartment != S_OK) {
-        comInitialized = SUCCEEDED(apartment);
-        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorApp::InitInstance: CoInitializeEx() failed. [HRESULT:%d]", apartment));
+        ErrorLog::WriteMessage(
+            FormatPrintf(L"CProcessorApp::InitInstance: CoInitializeEx() failed. [HRESULT:%d]", apartment));
         ::MessageBoxW(nullptr, LoadResourceString(IDS_UNEXPECTED_ERROR).c_str(), kCaption, MB_OK);
         return;
     }
-    comInitialized = true;
     // The report view is an ActiveX control: it wants OLE, not only COM.
-    oleInitialized = SUCCEEDED(::OleInitialize(nullptr));
+    startup.EnterOle();
 
-    const HRESULT security = ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT,
-                                                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_SECURE_REFS, nullptr);
+    const HRESULT security = startup.SetComSecurity();
     if (FAILED(security)) {
         ErrorLog::WriteMessage(
             FormatPrintf(L"CProcessorApp::InitInstance: CoInitializeSecurity() failed. [HRESULT:%d]", security));
@@ -82,7 +62,7 @@ void CProcessorApp::InitInstance() {
         return;
     }
 
-    LoadSatelliteResources();
+    startup.LoadSatelliteLibrary();
 
     UsageStatistics statistics;
     const StartupArguments arguments = StartupArguments::Parse(StartupArguments::ProcessArguments());
@@ -105,26 +85,12 @@ void CProcessorApp::InitInstance() {
     }
 }
 
-void CProcessorApp::LoadSatelliteResources() {
-    // Only a plain language tag names a library; anything else keeps the
-    // program's own texts.
-    if (VelostraProfile::GetLocale().empty()) {
-        return;
-    }
-    const std::wstring path = VelostraProfile::GetModulePath(VelostraProfile::GetResourceDllName());
-    if (HMODULE satellite = ::LoadLibraryW(path.c_str())) {
-        SetResourceModule(satellite);
-    }
-}
-
 void CProcessorApp::RestoreConfiguration(const std::wstring& path, UsageStatistics& statistics) {
     auto thread = std::make_unique<CProcessorThread>(ConfigurationFolder(path));
     thread->Load(path);
     statistics.SetItems(thread->GetConfiguration());
     try {
-        // The run hands its configuration out read-only; listing it in the
-        // jump list changes nothing the run reads.
-        const_cast<core::Configuration&>(thread->GetConfiguration()).CreateShortCut(L"", false);
+        thread->GetConfiguration().CreateShortCut(L"", false);
     } catch (const Exception& e) {
         // The jump list is a convenience; the restore goes on without it.
         ErrorLog::WriteMessage(
@@ -171,19 +137,6 @@ void CProcessorApp::ShowError(UINT textId) const { ShowErrorText(LoadResourceStr
 void CProcessorApp::ShowErrorText(const std::wstring& text) const {
     ::MessageBoxW(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
     ::MessageBeep(MB_ICONWARNING);
-}
-
-int CProcessorApp::ExitInstance() {
-    if (oleInitialized) {
-        ::OleUninitialize();
-    }
-    if (comInitialized) {
-        ::CoUninitialize();
-    }
-    if (gdiplusToken != 0) {
-        Gdiplus::GdiplusShutdown(gdiplusToken);
-    }
-    return exitCode;
 }
 
 }  // namespace velostra::ui::processor

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/app/ProgramStartup.h"
+
 namespace velostra::ui::processor {
 
 class ProcessorThreadRun;
@@ -10,7 +12,7 @@ class UsageStatistics;
 
 // The restore program: start-up (COM, COM security, satellite texts, command
 // line, configuration, jump list), the modal restore dialog, the usage report
-// and the exit code. It has no message loop of its own; the dialog's modal
+// and the exit code. What the start-up began ends with the object. It has no message loop of its own; the dialog's modal
 // loop is the only one.
 class CProcessorApp {
 public:
@@ -18,7 +20,7 @@ public:
     // How long the end waits for the run's thread after the dialog closed.
     static constexpr DWORD RunJoinTimeout = 10000;
 
-    CProcessorApp();
+    explicit CProcessorApp(app::ComSecurity& security = app::ComSecurity::System());
     // The whole program; returns the process exit code.
     int Run();
 
@@ -26,8 +28,6 @@ public:
 
 private:
     void InitInstance();
-    int ExitInstance();
-    void LoadSatelliteResources();
     void RestoreConfiguration(const std::wstring& path, UsageStatistics& statistics);
     // Runs the restore dialog and takes its result as the exit code; false
     // when the dialog could not start the restore.
@@ -36,9 +36,7 @@ private:
     void ShowErrorText(const std::wstring& text) const;
 
     int exitCode = -1;
-    ULONG_PTR gdiplusToken = 0;
-    bool comInitialized = false;
-    bool oleInitialized = false;
+    app::ProgramStartup startup;
 };
 
 }  // namespace velostra::ui::processor

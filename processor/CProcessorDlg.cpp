@@ -13,12 +13,8 @@ namespace velostra::ui::processor {
 
 namespace {
 
-HINSTANCE ResourceModule() {
-    return GetResourceModule() != nullptr ? GetResourceModule() : ::GetModuleHandleW(nullptr);
-}
-
 HICON LoadIconSized(UINT id, int size) {
-    return static_cast<HICON>(::LoadImageW(ResourceModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+    return static_cast<HICON>(::LoadImageW(GetResourceModule(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
 }
 
 }  // namespace
@@ -132,7 +128,7 @@ void CProcessorDlg::PushView() {
     ::SetDlgItemTextW(GetHandle(), IDC_SUBTITLE, view.subtitle.c_str());
     ::SetDlgItemTextW(GetHandle(), IDC_NOTICE, view.notice.c_str());
     if (view.noticePicture != 0 && view.noticePicture != shownPicture_) {
-        noticePicture_.SetBitmap(ResourceModule(), view.noticePicture, 0, 0);
+        noticePicture_.SetBitmap(GetResourceModule(), view.noticePicture, 0, 0);
         shownPicture_ = view.noticePicture;
     }
     noticePicture_.Show(view.noticePicture != 0);

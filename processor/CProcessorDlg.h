@@ -12,7 +12,7 @@
 #include "processor/CDetailExplore.h"
 #include "processor/CWorkerListBox.h"
 #include "processor/RestoreDialogModel.h"
-#include "engine/CProcessorThreadObserver.h"
+#include "processor/CProcessorThreadObserver.h"
 #include "processor/RestoreRun.h"
 #include "processor/SystemReboot.h"
 

@@ -14,8 +14,8 @@ constexpr size_t kToolTipLength = 79;
 }  // namespace
 
 CWorkerListBox::CWorkerListBox() {
-    HINSTANCE module = GetResourceModule() != nullptr ? GetResourceModule() : ::GetModuleHandleW(nullptr);
-    strip_.reset(::LoadImageW(module, MAKEINTRESOURCEW(IDB_ITEM_STATES), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    strip_.reset(::LoadImageW(GetResourceModule(), MAKEINTRESOURCEW(IDB_ITEM_STATES), IMAGE_BITMAP, 0, 0,
+                              LR_CREATEDIBSECTION));
 }
 
 CWorkerListBox::~CWorkerListBox() {

@@ -9,8 +9,7 @@ RestoreDialogModel::RestoreDialogModel(std::wstring configurationName) : name_(s
 
 void RestoreDialogModel::OnRunStart(int itemCount) {
     view_.subtitle = FormatPrintf(LoadResourceString(IDS_RESTORING).c_str(), name_.c_str());
-    rebootRequired_ = false;
-    allSucceeded_ = true;
+    outcome_ = RunOutcome();
     view_.closeEnabled = false;
     view_.rebootEnabled = false;
     view_.progressTotal = itemCount;
@@ -20,14 +19,7 @@ void RestoreDialogModel::OnRunStart(int itemCount) {
 
 ItemState RestoreDialogModel::OnWorkerEnd(std::int32_t result) {
     ++view_.progressValue;
-    ItemState state = ItemState::Done;
-    if (result <= 0) {
-        state = ItemState::Failed;
-        allSucceeded_ = false;
-    } else if (result == 2) {
-        rebootRequired_ = true;
-    }
-    return state;
+    return outcome_.AddItem(result) ? ItemState::Done : ItemState::Failed;
 }
 
 RestoreDialogModel::Ending RestoreDialogModel::OnRunEnd(bool finished) {
@@ -43,27 +35,26 @@ RestoreDialogModel::Ending RestoreDialogModel::OnRunEnd(bool finished) {
         view_.noticePicture = IDB_NOTICE_ERROR;
         view_.taskbarState = TaskbarState::Error;
         ending.beep = MB_ICONERROR;
-        resultCode_ = RestoreExit_Stopped;
+        resultCode_ = outcome_.ExitCode(false);
         return ending;
     }
     view_.subtitle = FormatPrintf(LoadResourceString(IDS_FINISHED).c_str(), name_.c_str());
-    if (rebootRequired_) {
+    if (outcome_.RebootRequired()) {
         view_.notice = LoadResourceString(IDS_REBOOT_NEEDED);
         view_.noticePicture = IDB_NOTICE_WARNING;
         view_.rebootEnabled = true;
-    } else if (allSucceeded_) {
+    } else if (outcome_.AllSucceeded()) {
         ending.startCountdown = true;
     }
-    if (allSucceeded_) {
+    resultCode_ = outcome_.ExitCode(true);
+    if (outcome_.AllSucceeded()) {
         ending.beep = MB_OK;
         view_.taskbarState = TaskbarState::NoProgress;
-        resultCode_ = rebootRequired_ ? RestoreExit_RebootRequired : RestoreExit_Succeeded;
     } else {
         view_.notice = LoadResourceString(IDS_SOME_FAILED);
         view_.noticePicture = IDB_NOTICE_WARNING;
         ending.beep = MB_ICONWARNING;
         view_.taskbarState = TaskbarState::Error;
-        resultCode_ = RestoreExit_ItemFailed;
     }
     return ending;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/RunOutcome.h"
+
 namespace velostra::ui::processor {
 
 // Picture of a list entry, also the offset (16 x state) in the state strip.
@@ -14,10 +16,10 @@ enum class TaskbarState { NoProgress, Normal, Error };
 // The restore program's exit codes.
 enum RestoreExitCode : int {
     RestoreExit_StartupFailed = -1,
-    RestoreExit_Succeeded = 0,
-    RestoreExit_RebootRequired = 1,
-    RestoreExit_ItemFailed = 8,
-    RestoreExit_Stopped = 9,
+    RestoreExit_Succeeded = RunExit_Succeeded,
+    RestoreExit_RebootRequired = RunExit_RebootRequired,
+    RestoreExit_ItemFailed = RunExit_ItemFailed,
+    RestoreExit_Stopped = RunExit_Stopped,
 };
 
 // Everything the restore dialog decides, without a window: the texts, which
@@ -64,8 +66,7 @@ public:
 private:
     std::wstring name_;
     View view_;
-    bool rebootRequired_ = false;
-    bool allSucceeded_ = true;
+    RunOutcome outcome_;
     bool ended_ = false;
     int resultCode_ = RestoreExit_StartupFailed;
 };

@@ -280,7 +280,7 @@ void Configuration::AddToJumpList(IShellLinkW* link) const {
     }
 }
 
-void Configuration::CreateShortCut(const std::wstring& description, bool onDesktop) {
+void Configuration::CreateShortCut(const std::wstring& description, bool onDesktop) const {
     const wchar_t* where = L"Configuration::CreateShortCut";
     if (!onDesktop) {
         // Only the jump list: a convenience that must never stop a restore.

@@ -50,7 +50,7 @@ public:
     // The restore program's link to this configuration: always listed in the
     // jump list (a failure there is only logged), and with onDesktop saved as
     // "<name>.lnk" on the desktop.
-    void CreateShortCut(const std::wstring& description, bool onDesktop);
+    void CreateShortCut(const std::wstring& description, bool onDesktop) const;
     void DeleteShortCut();
 
     // Restore steps: the built-in items plus each plug-in of the plug-in item.

@@ -1,12 +1,6 @@
 #include "platform/ui/CBitmapStatic.h"
 
-#include <algorithm>
-// The GDI+ headers expect the min/max names that NOMINMAX removes.
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
+#include "platform/ui/GdiPlus.h"
 
 namespace velostra::ui {
 

@@ -4,15 +4,7 @@
 
 namespace velostra::ui {
 
-HINSTANCE ResourceInstance(HINSTANCE module) {
-    if (module == nullptr) {
-        module = GetResourceModule();
-    }
-    if (module == nullptr) {
-        module = ::GetModuleHandleW(nullptr);
-    }
-    return module;
-}
+HINSTANCE ResourceInstance(HINSTANCE module) { return module != nullptr ? module : GetResourceModule(); }
 
 Dialog::Dialog(UINT templateId, HINSTANCE module) : templateId_(templateId), module_(module) {}
 

@@ -2,17 +2,18 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "tests/core/workers/SavedState.h"
 
 namespace {
 
 using velostra::test::ProgramDir;
+using velostra::test::ReadBytes;
+using velostra::test::WriteBytes;
 using velostra::test::ScratchDir;
 using velostra::test::TestProgramDir;
 
@@ -21,18 +22,6 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-
-std::string ReadFileBytes(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::string Narrow(const std::wstring& text) {
     std::string bytes(text.size() * 4 + 1, '\0');
@@ -58,7 +47,7 @@ protected:
             ASSERT_TRUE(CopyFileW((ProgramDir() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE))
                 << Narrow(file);
         }
-        WriteFileBytes(program + L"\\Velostra.ini",
+        WriteBytes(program + L"\\Velostra.ini",
                        "[Velostra]\r\nConfigRoot=" + Narrow(configRoot) + "\r\nStats=0\r\n");
         InstallTestPlugin(L"Done", "Done item", "1");
         InstallTestPlugin(L"Reboot", "Reboot item", "2");
@@ -71,7 +60,7 @@ protected:
         CreateDirectoryW(folder.c_str(), nullptr);
         ASSERT_TRUE(CopyFileW((TestProgramDir() + L"\\plugins\\Velostra.TestPlugin\\TestPlugin.dll").c_str(),
                               (folder + L"\\TestPlugin.dll").c_str(), FALSE));
-        WriteFileBytes(folder + L"\\plugin.xml",
+        WriteBytes(folder + L"\\plugin.xml",
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                        "<Plugin version=\"1.1\" name=\"" + name + "\" description=\"test\" support=\"\" "
                        "requireAdministrator=\"FALSE\" type=\"NORMAL\">\r\n"
@@ -85,7 +74,7 @@ protected:
         const std::wstring folder = configRoot + L"\\" + name;
         CreateDirectoryW(folder.c_str(), nullptr);
         const std::wstring path = folder + L"\\config.xml";
-        WriteFileBytes(path, body);
+        WriteBytes(path, body);
         return path;
     }
 
@@ -135,8 +124,8 @@ protected:
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
         result.exitCode = static_cast<int>(code);
-        result.out = ReadFileBytes(outPath);
-        result.err = ReadFileBytes(errPath);
+        result.out = ReadBytes(outPath);
+        result.err = ReadBytes(errPath);
         return result;
     }
 
@@ -180,7 +169,7 @@ TEST_F(ConsoleProgram, ConfigurationsThatCannotBeLoadedEndWithTheGeneralError) {
         EXPECT_EQ("Unexpected error occured\r\n", result.err) << Narrow(path);
     }
     // The reason goes to the error log in the configuration root.
-    const std::string log = ReadFileBytes(configRoot + L"\\error.txt");
+    const std::string log = ReadBytes(configRoot + L"\\error.txt");
     EXPECT_NE(std::string::npos,
               log.find("console::_tmain: Exception occured. [Configuration::Load: Invalid format 'Not Found <Velostra> as Root Element']"))
         << log;
@@ -229,7 +218,7 @@ TEST_F(ConsoleProgram, BuiltInItemsChangeThePrefix) {
     std::string written;
     for (int i = 0; i < 200 && written.find("restored") == std::string::npos; ++i) {
         Sleep(50);
-        written = ReadFileBytes(marker);
+        written = ReadBytes(marker);
     }
     EXPECT_NE(std::string::npos, written.find("restored")) << written;
 }
@@ -261,7 +250,7 @@ TEST_F(ConsoleProgram, AnItemWhoseSystemLibraryCannotLoadFailsAndTheOthersRun) {
     EXPECT_EQ(8, unloadable.exitCode);
     EXPECT_EQ("Begin Restoring\r\n* Default Printer -> Failed\r\n" + lines, unloadable.out);
     EXPECT_EQ("", unloadable.err);
-    const std::string log = ReadFileBytes(configRoot + L"\\error.txt");
+    const std::string log = ReadBytes(configRoot + L"\\error.txt");
     EXPECT_NE(std::string::npos, log.find("Default Printer> DelayLoad: [0x7e LoadLibrary WINSPOOL.DRV]")) << log;
 }
 

@@ -21,7 +21,6 @@
 #include "ErrorLogTail.h"
 #include "TestPaths.h"
 #include "engine/CProcessorThread.h"
-#include "engine/CProcessorThreadObserver.h"
 #include "engine/NetworkInterfaceWorkerAdapter.h"
 #include "engine/RunMutex.h"
 #include "foundation/ComApartmentGuard.h"
@@ -460,62 +459,6 @@ TEST(RestoreRunAsync, NoErrorLeavesTheRunThread) {
     }
     EXPECT_EQ(observer.events, (Events{"start", "begin:Proxy", "finish:stopped"}));
     EXPECT_TRUE(MutexIsFree(name));
-}
-
-// The restore dialog's side: each step arrives as a message sent to its
-// window while the run waits for the answer.
-TEST(RestoreRunAsync, DialogObserverSendsEachStepToTheWindow) {
-    struct Seen {
-        UINT message;
-        WPARAM wParam;
-        LPARAM value;
-        bool sentFromRun;
-    };
-    static std::vector<Seen> seen;
-    seen.clear();
-    WNDCLASSW windowClass{};
-    windowClass.lpszClassName = L"VelostraRestoreRunTestWindow";
-    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message >= WM_APP + 1 && message <= WM_APP + 4) {
-            LPARAM value = message == WM_APP + 3 ? *reinterpret_cast<WorkerResult*>(lParam) : lParam;
-            seen.push_back({message, wParam, value, ::InSendMessage() != FALSE});
-            if (message == WM_APP + 4) {
-                ::PostQuitMessage(0);
-            }
-            return 0;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    };
-    ::RegisterClassW(&windowClass);
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                    nullptr);
-    ASSERT_NE(window, nullptr);
-    ui::processor::CProcessorThreadObserver observer;
-    observer.hwnd = window;
-    WorkerAdapter* item = nullptr;
-    {
-        CProcessorThread run(test::ScratchDir(L"run-dialog") + L"\\");
-        run.SetMutexName(MutexName(L"dialog"));
-        run.AppendAdapter(std::make_unique<ScriptedItem>(L"Domain", Result(2)));
-        item = run.GetAdapters().front().get();
-        run.Start(&observer, true, nullptr);
-        MSG message;
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-            ::DispatchMessageW(&message);
-        }
-    }
-    ::DestroyWindow(window);
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_APP + 1));
-    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_APP + 2));
-    EXPECT_EQ(seen[1].wParam, reinterpret_cast<WPARAM>(item));
-    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_APP + 3));
-    EXPECT_EQ(seen[2].value, 2);
-    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_APP + 4));
-    EXPECT_EQ(seen[3].value, 1);
-    for (const Seen& s : seen) {
-        EXPECT_TRUE(s.sentFromRun);
-    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/DOMDocument.h"
 #include "foundation/Exception.h"

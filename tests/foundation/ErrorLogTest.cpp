@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/StringUtil.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ScratchFiles.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/Exception.h"
 #include "foundation/StringUtil.h"

@@ -11,6 +11,7 @@
 #include "ScriptedAdapter.h"
 #include "TestPaths.h"
 #include "engine/CProcessorThread.h"
+#include "processor/CProcessorThreadObserver.h"
 #include "processor/ProcessorThreadRun.h"
 
 namespace velostra::ui::processor {
@@ -104,6 +105,61 @@ TEST_F(ProcessorThreadRunTest, TheJoinIsBoundedWhileTheRunStillWorks) {
     EXPECT_EQ(observer.events.back(), L"finish");
     ::CloseHandle(release);
     ExpectMutexFree();
+}
+
+// The restore dialog's side: each step arrives as a message sent to its
+// window while the run waits for the answer.
+TEST_F(ProcessorThreadRunTest, TheDialogObserverSendsEachStepToTheWindow) {
+    struct Seen {
+        UINT message;
+        WPARAM wParam;
+        LPARAM value;
+        bool sentFromRun;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    WNDCLASSW windowClass{};
+    windowClass.lpszClassName = L"VelostraRestoreRunTestWindow";
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message >= WM_APP + 1 && message <= WM_APP + 4) {
+            LPARAM value = message == WM_APP + 3 ? *reinterpret_cast<WorkerResult*>(lParam) : lParam;
+            seen.push_back({message, wParam, value, ::InSendMessage() != FALSE});
+            if (message == WM_APP + 4) {
+                ::PostQuitMessage(0);
+            }
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    };
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                    nullptr);
+    ASSERT_NE(window, nullptr);
+    CProcessorThreadObserver observer;
+    observer.hwnd = window;
+    WorkerAdapter* item = nullptr;
+    {
+        auto run = MakeRun();
+        run->AppendAdapter(std::make_unique<test::ScriptedAdapter>(L"Domain", 2));
+        item = run->GetAdapters().front().get();
+        run->Start(&observer, true, nullptr);
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::DispatchMessageW(&message);
+        }
+    }
+    ::DestroyWindow(window);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_APP + 1));
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_APP + 2));
+    EXPECT_EQ(seen[1].wParam, reinterpret_cast<WPARAM>(item));
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_APP + 3));
+    EXPECT_EQ(seen[2].value, 2);
+    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_APP + 4));
+    EXPECT_EQ(seen[3].value, 1);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.sentFromRun);
+    }
 }
 
 }  // namespace

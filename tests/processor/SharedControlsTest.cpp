@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
+#include "platform/ui/GdiPlus.h"
 
 #include "platform/ui/CBitmapStatic.h"
 #include "platform/ui/GdiHandles.h"

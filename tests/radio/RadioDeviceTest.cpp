@@ -9,6 +9,7 @@
 #include "foundation/VelostraProfile.h"
 #include "radio/RadioDevice.h"
 #include "tests/radio/FakeRadios.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 
 namespace {
@@ -23,21 +24,6 @@ constexpr wchar_t kClassKey[] = L"Software\\Microsoft\\WindowsRuntime\\Activatab
 // Answers are immediate here; only the time-out case waits for the limit.
 constexpr DWORD kGenerousLimit = 10000;
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-
-std::string ReadFileBytes(const std::wstring& path) {
-    velostra::UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                  nullptr, OPEN_EXISTING, 0, nullptr));
-    std::string bytes;
-    if (!file) {
-        return bytes;
-    }
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    return bytes;
-}
 
 size_t CountOccurrences(const std::string& text, const std::string& what) {
     size_t count = 0;
@@ -198,7 +184,7 @@ TEST_F(RadioDeviceTest, AnswerAfterTheTimeLimitFailsOnceAndTheLateAnswerDoesNoHa
     fake_->AddRadio(L"Wi-Fi", Radios::RadioKind_WiFi, Radios::RadioState_On);
     fake_->HoldAnswers();
     const std::wstring logPath = velostra::VelostraProfile::GetErrorLogPath();
-    const size_t logBefore = ReadFileBytes(logPath).size();
+    const size_t logBefore = velostra::test::ReadBytes(logPath).size();
 
     constexpr DWORD kShortLimit = 150;
     auto* state = new RadioState(Radios::RadioState_Disabled);
@@ -208,7 +194,7 @@ TEST_F(RadioDeviceTest, AnswerAfterTheTimeLimitFailsOnceAndTheLateAnswerDoesNoHa
     }
     EXPECT_EQ(Radios::RadioState_Disabled, *state);
 
-    const std::string entries = ReadFileBytes(logPath).substr(logBefore);
+    const std::string entries = velostra::test::ReadBytes(logPath).substr(logBefore);
     EXPECT_EQ(1u, CountOccurrences(entries, "<RadioDevice::AccessRadioState> Connection Timeout (150 msec)"))
         << entries;
     EXPECT_EQ(1u, CountOccurrences(entries, ": <")) << "exactly one entry: " << entries;

@@ -169,11 +169,11 @@ TEST_F(AutoMappingDocumentTest, EntriesAreReplacedAndDeletedByExactName) {
 
     // Nothing to delete: the file is not written again.
     SetWriteTime(path_, 130000000000000000ULL);
-    const std::string bytes = test::ReadFileBytes(path_);
+    const std::string bytes = test::ReadBytes(path_);
     AutoMappingDocument().DeleteAutoMapping(L"Nobody");
     EXPECT_EQ(130000000000000000ULL, (static_cast<ULONGLONG>(WriteTime(path_).dwHighDateTime) << 32) |
                                          WriteTime(path_).dwLowDateTime);
-    EXPECT_EQ(bytes, test::ReadFileBytes(path_));
+    EXPECT_EQ(bytes, test::ReadBytes(path_));
 }
 
 TEST_F(AutoMappingDocumentTest, DeleteWithoutAFileCreatesNone) {
@@ -211,18 +211,18 @@ TEST_F(AutoMappingDocumentTest, FailedUpdatesLeaveTheFileAndLaterWritesWhole) {
     NetworkInterfaceWorker& worker = OfficeWorker();
     AutoMappingDocument agent;
     agent.UpdateAutoMapping(L"Kept", &worker);
-    const std::string kept = test::ReadFileBytes(path_);
+    const std::string kept = test::ReadBytes(path_);
     const std::wstring keptShape = FileShape();
 
     // The live network cannot be read: the entry is not half written, neither
     // now nor by the next successful write of the same object.
     pc.wlan->openResult = ERROR_SERVICE_NOT_ACTIVE;
     EXPECT_THROW(agent.UpdateAutoMapping(L"Broken", &worker), RuntimeException);
-    EXPECT_EQ(kept, test::ReadFileBytes(path_));
+    EXPECT_EQ(kept, test::ReadBytes(path_));
     pc.wlan->openResult = ERROR_SUCCESS;
     pc.tables->failRoutingTable = true;
     EXPECT_THROW(agent.UpdateAutoMapping(L"Kept", &worker), RuntimeException);
-    EXPECT_EQ(kept, test::ReadFileBytes(path_));
+    EXPECT_EQ(kept, test::ReadBytes(path_));
     pc.tables->failRoutingTable = false;
 
     agent.UpdateAutoMapping(L"Second", &worker);
@@ -244,18 +244,18 @@ TEST_F(AutoMappingDocumentTest, UnreadableFilesAreReportedAndKept) {
                                  "<VelostraAgent version='1.0'/>"};
     for (const std::string& content : files) {
         SCOPED_TRACE(content);
-        test::WriteFileBytes(path_, content);
+        test::WriteBytes(path_, content);
         AutoMappingDocument agent;
         EXPECT_THROW(agent.UpdateAutoMapping(L"Office", &worker), InvalidFormatException);
         EXPECT_THROW(agent.DeleteAutoMapping(L"Office"), InvalidFormatException);
-        EXPECT_EQ(content, test::ReadFileBytes(path_));
+        EXPECT_EQ(content, test::ReadBytes(path_));
     }
     // A file that did not parse is never saved over.
-    test::WriteFileBytes(path_, "not xml");
+    test::WriteBytes(path_, "not xml");
     AutoMappingDocument agent;
     EXPECT_THROW(agent.Load(), InvalidFormatException);
     EXPECT_THROW(agent.Save(), NotFoundException);
-    EXPECT_EQ("not xml", test::ReadFileBytes(path_));
+    EXPECT_EQ("not xml", test::ReadBytes(path_));
 }
 
 }  // namespace

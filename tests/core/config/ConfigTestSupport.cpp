@@ -32,18 +32,6 @@ std::wstring FromUtf8(const std::string& bytes) {
 
 }  // namespace
 
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-        char chunk[4096];
-        for (size_t read; (read = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
-            bytes.append(chunk, read);
-        }
-        fclose(file);
-    }
-    return bytes;
-}
-
 std::wstring WriteConfig(const std::wstring& scratchName, const std::wstring& xml) {
     const std::wstring path = ScratchDir(scratchName) + L"\\config.xml";
     FILE* file = _wfopen(path.c_str(), L"wb");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "foundation/ComApartmentGuard.h"
 
 namespace velostra::test {
@@ -27,7 +28,6 @@ std::wstring WriteConfig(const std::wstring& scratchName, const std::wstring& xm
 // A fixture of tests\fixtures\config with each key replaced by its value,
 // written as a scratch config.xml.
 std::wstring FixtureConfig(const std::wstring& fixture, const std::map<std::wstring, std::wstring>& replacements = {});
-std::string ReadBytes(const std::wstring& path);
 
 // What the process's error log gained since construction.
 class ErrorLogWatch {

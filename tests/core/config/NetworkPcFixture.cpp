@@ -29,25 +29,6 @@ const std::wstring& ConfigRoot() {
     return root;
 }
 
-std::string ReadFileBytes(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-        char chunk[4096];
-        for (size_t read; (read = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
-            bytes.append(chunk, read);
-        }
-        fclose(file);
-    }
-    return bytes;
-}
-
-void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(nullptr, file) << "cannot write the test file";
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 std::shared_ptr<const MIB_IPFORWARD_TABLE2> RoutingTables::ReadRoutingTable() {
     if (failRoutingTable) {
         throw RuntimeException(L"RoutingTables::ReadRoutingTable", L"GetIpForwardTable2", ERROR_NOT_SUPPORTED);

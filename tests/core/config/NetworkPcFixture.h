@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NetworkScenario.h"
+#include "TestFiles.h"
 #include "core/network/MbnObjectFactory.h"
 #include "core/network/NeighborResolver.h"
 #include "core/network/RadioSwitch.h"
@@ -20,8 +21,6 @@ namespace velostra::test {
 // The configuration root of this test program, a scratch folder of its own;
 // set up on the first call, before anything writes the error log.
 const std::wstring& ConfigRoot();
-std::string ReadFileBytes(const std::wstring& path);
-void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
 // A default route (prefix length 0) unless said otherwise.
 struct RouteRow {

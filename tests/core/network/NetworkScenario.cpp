@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "TestFiles.h"
 #include "foundation/Guid.h"
 #include "foundation/VelostraProfile.h"
 
@@ -100,17 +101,6 @@ core::Interface& NetworkScenario::Add(const FakeAdapter& adapter) {
     return *added;
 }
 
-std::string ReadErrorLog() {
-    std::wstring path = VelostraProfile::GetErrorLogPath();
-    std::string text;
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-        char chunk[4096];
-        for (size_t read; (read = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
-            text.append(chunk, read);
-        }
-        fclose(file);
-    }
-    return text;
-}
+std::string ReadErrorLog() { return ReadBytes(VelostraProfile::GetErrorLogPath()); }
 
 }  // namespace velostra::test

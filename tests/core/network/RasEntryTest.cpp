@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ErrorLogTail.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "core/network/RasEntry.h"
 #include "foundation/Exception.h"
@@ -16,6 +17,9 @@
 
 using namespace velostra;
 using namespace velostra::core;
+
+using velostra::test::ReadBytes;
+using velostra::test::WriteBytes;
 
 namespace {
 
@@ -97,26 +101,6 @@ std::wstring ReadText(const std::wstring& path) {
     std::wstring text = file.ReadToEnd();
     file.Close();
     return text;
-}
-
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-            bytes.append(buffer, read);
-        }
-        fclose(file);
-    }
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
 }
 
 class RasEntryTest : public ::testing::Test {

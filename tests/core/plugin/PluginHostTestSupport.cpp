@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/VelostraProfile.h"
 
@@ -10,13 +11,6 @@ namespace velostra::test {
 const wchar_t kTestPluginClassId[] = L"{5B0C8E11-6A3D-4C0E-9F21-7E5A2B9C4D10}";
 
 namespace {
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(nullptr, file) << "cannot write " << std::string(path.begin(), path.end());
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
 
 std::string Narrow(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);

@@ -33,7 +33,7 @@ public:
         SetEnvironmentVariableW(L"VELOSTRA_RECORDER_LOG", log.c_str());
     }
     ~RecordedRun() { SetEnvironmentVariableW(L"VELOSTRA_RECORDER_LOG", nullptr); }
-    std::wstring Text() const { return Utf8ToWide(velostra::test::ReadFileBytes(log).value_or("")); }
+    std::wstring Text() const { return Utf8ToWide(velostra::test::TryReadBytes(log).value_or("")); }
 
 private:
     std::wstring log;
@@ -121,8 +121,8 @@ TEST(CommandLineTest, ShellRefusalsAreRuntimeErrorsWithTheShellsAnswer) {
     const std::wstring folder = velostra::test::ScratchDir(L"commandline-refused");
     const std::wstring noProgram = folder + L"\\document.velostra-unregistered";
     const std::wstring notExecutable = folder + L"\\broken.exe";
-    ASSERT_TRUE(velostra::test::WriteFileBytes(noProgram, "text"));
-    ASSERT_TRUE(velostra::test::WriteFileBytes(notExecutable, "not a program"));
+    ASSERT_TRUE(velostra::test::WriteBytes(noProgram, "text"));
+    ASSERT_TRUE(velostra::test::WriteBytes(notExecutable, "not a program"));
     const struct {
         std::wstring command;
         std::uint32_t answer;

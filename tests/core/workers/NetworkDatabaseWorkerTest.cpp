@@ -11,7 +11,7 @@
 #include "foundation/Exception.h"
 
 using velostra::core::NetworkDatabaseWorker;
-using velostra::test::ReadFileBytes;
+using velostra::test::TryReadBytes;
 using velostra::test::SavedFile;
 
 namespace {
@@ -61,7 +61,7 @@ protected:
         savedHosts.reset();
     }
 
-    std::wstring NbtstatRuns() const { return Utf8ToWide(ReadFileBytes(log).value_or("")); }
+    std::wstring NbtstatRuns() const { return Utf8ToWide(TryReadBytes(log).value_or("")); }
 
     std::wstring folder;
     std::wstring hostsPath;
@@ -106,7 +106,7 @@ TEST_F(NetworkDatabaseWorkerTest, RestoredTextsReadBackUnchangedInTheUsersCodePa
         for (size_t at = 0; (at = onDisk.find(L'\n', at)) != std::wstring::npos; at += 2) {
             onDisk.insert(at, 1, L'\r');
         }
-        EXPECT_EQ(onDisk, AnsiToWide(ReadFileBytes(hostsPath).value_or("")));
+        EXPECT_EQ(onDisk, AnsiToWide(TryReadBytes(hostsPath).value_or("")));
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(NetworkDatabaseWorkerTest, LoadedTextsAreTrimmedButCapturedTextsKeptAsRea
     EXPECT_EQ(L"10.0.0.1 a\n10.0.0.2 b", loaded.GetHosts());
     EXPECT_EQ(L"", loaded.GetLmHosts());
 
-    ASSERT_TRUE(velostra::test::WriteFileBytes(hostsPath, "\r\n  10.0.0.3 c  \r\n\r\n"));
+    ASSERT_TRUE(velostra::test::WriteBytes(hostsPath, "\r\n  10.0.0.3 c  \r\n\r\n"));
     NetworkDatabaseWorker captured;
     captured.GetSystemConfiguration();
     EXPECT_EQ(L"\n  10.0.0.3 c  \n\n", captured.GetHosts());
@@ -130,7 +130,7 @@ TEST_F(NetworkDatabaseWorkerTest, MissingLmHostsCapturesEmptyAndRestoresAnEmptyF
     EXPECT_EQ(L"", worker.GetLmHosts());
 
     worker.SetSystemConfiguration();
-    const auto written = ReadFileBytes(lmHostsPath);
+    const auto written = TryReadBytes(lmHostsPath);
     ASSERT_TRUE(written.has_value()) << "lmhosts was not created";
     EXPECT_EQ("", *written);
 }
@@ -154,23 +154,23 @@ TEST_F(NetworkDatabaseWorkerTest, EveryRestoreReloadsTheNameCacheWithNbtstat) {
 TEST_F(NetworkDatabaseWorkerTest, UnwritableTextFailsAndKeepsTheOldFiles) {
     const std::string oldHosts = "127.0.0.1 localhost\r\n10.9.9.9 keep-me\r\n";
     const std::string oldLmHosts = "10.9.9.8 KEEP #PRE\r\n";
-    ASSERT_TRUE(velostra::test::WriteFileBytes(hostsPath, oldHosts));
-    ASSERT_TRUE(velostra::test::WriteFileBytes(lmHostsPath, oldLmHosts));
+    ASSERT_TRUE(velostra::test::WriteBytes(hostsPath, oldHosts));
+    ASSERT_TRUE(velostra::test::WriteBytes(lmHostsPath, oldLmHosts));
     const std::wstring unwritable = L"10.0.0.1 ok\n10.0.0.2 \u0e01\u0e02 \U0001F600\n10.0.0.3 after";
 
     {
         NetworkDatabaseWorker worker;
         worker.SetHosts(unwritable);
         EXPECT_THROW(worker.SetSystemConfiguration(), velostra::Exception);
-        EXPECT_EQ(oldHosts, ReadFileBytes(hostsPath).value_or("<missing>"));
-        EXPECT_EQ(oldLmHosts, ReadFileBytes(lmHostsPath).value_or("<missing>"));
+        EXPECT_EQ(oldHosts, TryReadBytes(hostsPath).value_or("<missing>"));
+        EXPECT_EQ(oldLmHosts, TryReadBytes(lmHostsPath).value_or("<missing>"));
     }
     {
         NetworkDatabaseWorker worker;
         worker.SetHosts(L"127.0.0.1 localhost");
         worker.SetLmHosts(unwritable);
         EXPECT_THROW(worker.SetSystemConfiguration(), velostra::Exception);
-        EXPECT_EQ(oldLmHosts, ReadFileBytes(lmHostsPath).value_or("<missing>"));
+        EXPECT_EQ(oldLmHosts, TryReadBytes(lmHostsPath).value_or("<missing>"));
     }
     EXPECT_EQ(L"", NbtstatRuns()) << "nbtstat ran after a failed write";
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace velostra::test {
 
 struct RegistryData {
@@ -89,39 +91,12 @@ private:
     std::optional<RegistryData> saved;
 };
 
-inline std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 class SavedFile {
 public:
-    explicit SavedFile(std::wstring path) : path(std::move(path)), saved(ReadFileBytes(this->path)) {}
+    explicit SavedFile(std::wstring path) : path(std::move(path)), saved(TryReadBytes(this->path)) {}
     ~SavedFile() {
         if (saved) {
-            WriteFileBytes(path, *saved);
+            WriteBytes(path, *saved);
         } else {
             DeleteFileW(path.c_str());
         }

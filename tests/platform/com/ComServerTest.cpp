@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <objbase.h>
+#include <ocidl.h>
 
 #include <optional>
 #include <string>
@@ -160,18 +161,42 @@ TEST_F(ComServerTest, RegistersBothClassesAndUnregistersWithoutATrace) {
 }
 
 TEST_F(ComServerTest, CreatesEachClassByItsClassIdWithoutRegistration) {
-    for (const CLSID& id : {kNamedTestClass, kUnnamedTestClass}) {
-        const std::wstring name = GuidText(id);
-        SCOPED_TRACE(std::string(name.begin(), name.end()));
-        Microsoft::WRL::ComPtr<IClassFactory> factory;
-        ASSERT_EQ(S_OK, getClassObject_(id, IID_PPV_ARGS(&factory)));
-        EXPECT_EQ(S_FALSE, canUnloadNow_()) << "a factory holds the module";
-        Microsoft::WRL::ComPtr<IPersist> object;
-        ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&object)));
-        CLSID created = {};
-        ASSERT_EQ(S_OK, object->GetClassID(&created));
-        EXPECT_TRUE(::IsEqualCLSID(id, created));
-    }
+    Microsoft::WRL::ComPtr<IClassFactory> factory;
+    ASSERT_EQ(S_OK, getClassObject_(kNamedTestClass, IID_PPV_ARGS(&factory)));
+    EXPECT_EQ(S_FALSE, canUnloadNow_()) << "a factory holds the module";
+    Microsoft::WRL::ComPtr<IPersist> named;
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&named)));
+    CLSID created = {};
+    ASSERT_EQ(S_OK, named->GetClassID(&created));
+    EXPECT_TRUE(::IsEqualCLSID(kNamedTestClass, created));
+
+    // The class without a ProgID is a property page made from the server's
+    // own dialog, shown in a window of this test.
+    ASSERT_EQ(S_OK, getClassObject_(kUnnamedTestClass, IID_PPV_ARGS(&factory)));
+    Microsoft::WRL::ComPtr<IPropertyPage> page;
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&page)));
+    PROPPAGEINFO info = {sizeof(info)};
+    ASSERT_EQ(S_OK, page->GetPageInfo(&info));
+    EXPECT_GT(info.size.cx, 0);
+    EXPECT_GT(info.size.cy, 0);
+    ::CoTaskMemFree(info.pszTitle);
+    ::CoTaskMemFree(info.pszDocString);
+    ::CoTaskMemFree(info.pszHelpFile);
+    const HWND parent = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                          nullptr, nullptr);
+    ASSERT_NE(nullptr, parent);
+    const RECT area = {0, 0, info.size.cx, info.size.cy};
+    ASSERT_EQ(S_OK, page->Activate(parent, &area, FALSE));
+    const HWND text = ::FindWindowExW(::GetWindow(parent, GW_CHILD), nullptr, L"Static", nullptr);
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(IDC_TEST_PAGE_TEXT, ::GetDlgCtrlID(text));
+    EXPECT_EQ(S_OK, page->Deactivate());
+    EXPECT_EQ(nullptr, ::GetWindow(parent, GW_CHILD));
+    ::DestroyWindow(parent);
+
+    factory.Reset();
+    named.Reset();
+    page.Reset();
     EXPECT_EQ(S_OK, canUnloadNow_());
     Microsoft::WRL::ComPtr<IClassFactory> none;
     EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject_(kTestServerLibrary, IID_PPV_ARGS(&none)));

@@ -1,17 +1,17 @@
-// A small in-process server for the COM server tests: two classes that tell
-// which one they are through IPersist, registered and installed through the
-// shared exports.
+// A small in-process server for the COM server tests: a class that tells
+// which one it is through IPersist and a property page from the server's own
+// dialog, registered and installed through the shared exports.
 #include <windows.h>
 #include <objidl.h>
 
 #include "platform/com/ComObject.h"
 #include "platform/com/ServerExports.h"
+#include "platform/ui/PropertyPageBase.h"
 #include "tests/platform/com/ComTestServerIds.h"
 
 namespace {
 
-template <const CLSID& ClassId>
-class TestClass : public IPersist {
+class NamedClass : public IPersist {
 public:
     void* FindInterface(REFIID iid) noexcept { return velostra::com::CastTo<IPersist>(this, iid); }
 
@@ -19,19 +19,23 @@ public:
         if (!classId) {
             return E_POINTER;
         }
-        *classId = ClassId;
+        *classId = velostra::test::kNamedTestClass;
         return S_OK;
     }
 };
 
-using NamedClass = TestClass<velostra::test::kNamedTestClass>;
-using UnnamedClass = TestClass<velostra::test::kUnnamedTestClass>;
+class TestPage : public velostra::ui::PropertyPageBase {
+public:
+    TestPage() : PropertyPageBase(IDD_TEST_PAGE) {}
+
+    void* FindInterface(REFIID iid) noexcept { return velostra::com::CastTo<IPropertyPage>(this, iid); }
+};
 
 const velostra::com::ClassRegistration kClasses[] = {
     {&velostra::test::kNamedTestClass, velostra::test::kNamedTestProgId, L"Named Test Class",
      &velostra::com::ComObject<NamedClass>::CreateObject},
     {&velostra::test::kUnnamedTestClass, nullptr, L"Unnamed Test Class",
-     &velostra::com::ComObject<UnnamedClass>::CreateObject, L"1.0", velostra::com::kClassTypeLib},
+     &velostra::com::ComObject<TestPage>::CreateObject, L"1.0", velostra::com::kClassTypeLib},
 };
 
 const velostra::com::ServerRegistration kServer = {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "plugins/support/TextFile.h"
 
@@ -12,25 +13,6 @@ using VelostraCppLib::TextFile;
 
 namespace velostra::test {
 namespace {
-
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file != nullptr) {
-        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-            bytes += static_cast<char>(c);
-        }
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(nullptr, file);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
 
 TEST(PluginTextFileTest, OpeningForWritingAReadOnlyFileFailsWithoutTouchingIt) {
     const std::wstring path = ScratchDir(L"plugin-textfile-readonly") + L"\\prefs.js";

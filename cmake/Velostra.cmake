@@ -181,6 +181,8 @@ function(velostra_delay_load target)
   file(REMOVE_RECURSE ${own})
   foreach(name IN LISTS D_DLLS)
     file(COPY ${dir}/lib${name}.a DESTINATION ${own})
+    # A changed list relinks the program.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${own}/lib${name}.a)
   endforeach()
   target_link_directories(${target} BEFORE PRIVATE ${own})
   target_link_libraries(${target} PRIVATE velostra_delayload)

@@ -76,6 +76,10 @@ public:
     // The report of the last read or apply (null before the first).
     std::shared_ptr<WorkerReportDocument> GetReport() const { return report; }
 
+    // The string-table text with its one placeholder (%s or %d) filled; the
+    // text may come from a satellite library, so it is never a format.
+    static std::wstring FormatText(UINT textId, const std::wstring& value);
+
 protected:
     // Built-in items: the icon is the HTMLIMAGE resource iconId, name and
     // description the string-table texts, read once now.
@@ -88,8 +92,6 @@ protected:
     void AddErrorRow(WorkerReportDocument& report, const std::wstring& text) const;
     void AddErrorRow(WorkerReportDocument& report, DOMElement& entity, const std::wstring& text) const;
 
-    // The string-table text with its one placeholder (%s or %d) filled.
-    static std::wstring FormatText(UINT textId, const std::wstring& value);
     // 15875 with the target, a line feed, then 15876.
     static std::wstring AccessDeniedForAdministratorsText(const std::wstring& target);
     // 15881 with whole seconds (milliseconds / 1000, rounded down).

@@ -7,6 +7,7 @@
 
 #include "foundation/BString.h"
 #include "foundation/Exception.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/MsxmlGuids.h"
 #include "foundation/StringUtil.h"
 #include "foundation/UniqueHandle.h"
@@ -111,17 +112,11 @@ void ReplaceFileContent(const std::wstring& path, const std::wstring& text) {
                               nullptr, nullptr);
     }
 
-    const size_t slash = path.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash + 1);
-    wchar_t temp[MAX_PATH + 1] = {};
-    if (::GetTempFileNameW(folder.c_str(), L"vsx", 0, temp) == 0) {
-        fail(::GetLastError());
-    }
-    const std::wstring tempPath = temp;
+    FileReplacement replacement(path);
     DWORD error = ERROR_SUCCESS;
     {
-        UniqueFileHandle file(::CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFileHandle file(::CreateFileW(replacement.GetTemporaryPath().c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) {
             error = ::GetLastError();
         } else {
@@ -138,12 +133,10 @@ void ReplaceFileContent(const std::wstring& path, const std::wstring& text) {
             }
         }
     }
-    if (error == ERROR_SUCCESS &&
-        !::MoveFileExW(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = ::GetLastError();
+    if (error == ERROR_SUCCESS) {
+        error = replacement.Commit();
     }
     if (error != ERROR_SUCCESS) {
-        ::DeleteFileW(tempPath.c_str());
         fail(error);
     }
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <mutex>
 
 #include "foundation/Exception.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/StringUtil.h"
 #include "foundation/ThrowIf.h"
 #include "foundation/UniqueHandle.h"
@@ -25,11 +25,6 @@ namespace {
 void UseUserLocale() {
     static std::once_flag once;
     std::call_once(once, [] { std::setlocale(LC_ALL, ""); });
-}
-
-std::wstring TemporaryPathFor(const std::wstring& path) {
-    static std::atomic<unsigned> counter{0};
-    return FormatPrintf(L"%s.%lu-%u.tmp", path.c_str(), ::GetCurrentProcessId(), ++counter);
 }
 
 // Replacing a file that we may not write must fail at Open, as writing it in
@@ -56,7 +51,7 @@ TextFile::~TextFile() {
     }
     // A replacing write abandoned by an exception must not replace the file
     // with half of its text.
-    if (!tempPath_.empty() && (failed_ || std::uncaught_exceptions() > uncaughtAtOpen_)) {
+    if (replacement_ && (failed_ || std::uncaught_exceptions() > uncaughtAtOpen_)) {
         Discard();
         return;
     }
@@ -85,11 +80,12 @@ void TextFile::Open(int mode, int disposition, const std::wstring& encoding) {
     CreateDirectories();
 
     const bool replacing = mode != ModeRead && disposition != DispositionAppend;
-    std::wstring openPath = path_;
+    std::unique_ptr<FileReplacement> replacement;
     if (replacing) {
         CheckWritable(path_);
-        openPath = TemporaryPathFor(path_);
+        replacement = std::make_unique<FileReplacement>(path_);
     }
+    const std::wstring& openPath = replacement ? replacement->GetTemporaryPath() : path_;
 
     errno = 0;
     std::FILE* stream = ::_wfopen(openPath.c_str(), streamMode.c_str());
@@ -108,7 +104,7 @@ void TextFile::Open(int mode, int disposition, const std::wstring& encoding) {
     UseUserLocale();
     stream_ = stream;
     encoding_ = encoding;
-    tempPath_ = replacing ? openPath : std::wstring();
+    replacement_ = std::move(replacement);
     failed_ = false;
     uncaughtAtOpen_ = std::uncaught_exceptions();
 }
@@ -117,7 +113,7 @@ void TextFile::Close() {
     if (stream_ == nullptr) {
         return;
     }
-    if (!tempPath_.empty()) {
+    if (replacement_) {
         if (failed_) {
             Discard();
             return;
@@ -137,31 +133,21 @@ void TextFile::Close() {
 void TextFile::Discard() noexcept {
     std::fclose(stream_);
     stream_ = nullptr;
-    ::DeleteFileW(tempPath_.c_str());
-    tempPath_.clear();
+    replacement_.reset();
 }
 
 void TextFile::Commit() {
-    const std::wstring temp = tempPath_;
+    const std::unique_ptr<FileReplacement> replacement = std::move(replacement_);
     std::FILE* stream = stream_;
     stream_ = nullptr;
-    tempPath_.clear();
     if (std::fclose(stream) != 0) {
-        const int error = errno;
-        ::DeleteFileW(temp.c_str());
         throw RuntimeException(L"TextFile::Close", FormatPrintf(L"fclose(%s)", path_.c_str()),
-                               static_cast<std::uint32_t>(error));
+                               static_cast<std::uint32_t>(errno));
     }
-    // ReplaceFileW keeps the old file's attributes and security; a file that
-    // did not exist yet is simply moved into place.
-    if (::ReplaceFileW(path_.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                       nullptr) ||
-        ::MoveFileExW(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return;
+    const DWORD error = replacement->Commit();
+    if (error != ERROR_SUCCESS) {
+        ThrowWin32Error(L"TextFile::Close", error, FormatPrintf(L"MoveFileEx(%s)", path_.c_str()), path_);
     }
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(temp.c_str());
-    ThrowWin32Error(L"TextFile::Close", error, FormatPrintf(L"MoveFileEx(%s)", path_.c_str()), path_);
 }
 
 bool TextFile::Exists() const { return ::PathFileExistsW(path_.c_str()) != FALSE; }

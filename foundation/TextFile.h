@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace velostra {
+
+class FileReplacement;
 
 // One text file read or written through the C runtime's wide text streams.
 // Without an encoding, text converts through the process's C locale (the
@@ -10,8 +13,9 @@ namespace velostra {
 //
 // Writing with a disposition other than DispositionAppend replaces the whole
 // file: the text goes to a temporary file beside it, which takes the file's
-// place at Close. A write that cannot be stored (a character the encoding
-// cannot represent, a full disk) throws, and the previous file stays as it was.
+// place in one step at Close (see FileReplacement). A write that cannot be
+// stored (a character the encoding cannot represent, a full disk) throws, and
+// the previous file stays as it was.
 class TextFile {
 public:
     enum Mode { ModeRead = 0, ModeWrite = 1 };
@@ -51,7 +55,7 @@ private:
 
     std::wstring path_;
     std::wstring encoding_;
-    std::wstring tempPath_;  // set while a replacing write is open
+    std::unique_ptr<FileReplacement> replacement_;  // while a replacing write is open
     std::FILE* stream_ = nullptr;
     bool failed_ = false;
     int uncaughtAtOpen_ = 0;

@@ -28,14 +28,6 @@ const wchar_t kDefaultDocument[] = L"<VelostraAgent version='1.0'><AutoMapping/>
 const wchar_t kUpdateWhere[] = L"AutoMappingDocument::UpdateAutoMapping";
 const wchar_t kDeleteWhere[] = L"AutoMappingDocument::DeleteAutoMapping";
 
-DOMElement FindAutoMapping(const DOMDocument& document, const wchar_t* where) {
-    DOMElement autoMapping = document.SelectSingleNode(L"//VelostraAgent/AutoMapping");
-    if (autoMapping.IsNull()) {
-        throw InvalidFormatException(where, L"Not Found <AutoMapping> in <VelostraAgent>");
-    }
-    return autoMapping;
-}
-
 // The first entry of that name. The name is compared as it is and never put
 // into an XPath, so apostrophes and quotes in it change nothing.
 DOMElement FindEntry(const DOMElement& autoMapping, const std::wstring& name) {
@@ -133,6 +125,14 @@ bool ReadWriteTime(const std::wstring& path, FILETIME& time) {
 }  // namespace
 
 AutoMappingDocument::AutoMappingDocument() = default;
+
+DOMElement AutoMappingDocument::FindAutoMapping(const DOMDocument& document, const wchar_t* where) {
+    DOMElement autoMapping = document.SelectSingleNode(L"//VelostraAgent/AutoMapping");
+    if (autoMapping.IsNull()) {
+        throw InvalidFormatException(where, L"Not Found <AutoMapping> in <VelostraAgent>");
+    }
+    return autoMapping;
+}
 
 AutoMappingDocument::~AutoMappingDocument() = default;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/network/NetworkServices.h"
 #include "foundation/DOMDocument.h"
 
 namespace velostra::core {
@@ -43,10 +44,21 @@ public:
     // something changed.
     void DeleteAutoMapping(const std::wstring& configurationName);
 
+    // The configuration restored or captured last, when its config.xml is
+    // still there and its name is a plain folder name; else empty.
+    std::wstring GetCurrentConfiguration();
+    // The saved configuration that matches the live network best, read
+    // through the given services (null members: the system's); empty when
+    // none matches or the best is the current one. Marks the cached document
+    // with scratch attributes it never saves.
+    std::wstring Recognize(NetworkServices services = NetworkServices());
+
     static std::wstring GetFilePath();
 
 private:
     void Forget();
+    // The AutoMapping element; a document without one is not an agent.xml.
+    static DOMElement FindAutoMapping(const DOMDocument& document, const wchar_t* where);
 
     std::unique_ptr<DOMDocument> document_;
     // The file's last-write time when document_ was parsed from it.

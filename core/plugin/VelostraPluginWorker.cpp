@@ -35,6 +35,14 @@ Plugin* VelostraPluginWorker::AddPlugin(const std::wstring& pluginId) {
     return plugins_.back().get();
 }
 
+Plugin* VelostraPluginWorker::AdoptPlugin(std::unique_ptr<Plugin> plugin) {
+    if (!plugin) {
+        return nullptr;
+    }
+    plugins_.push_back(std::move(plugin));
+    return plugins_.back().get();
+}
+
 Plugin* VelostraPluginWorker::FindPlugin(const std::wstring& pluginId) const {
     for (const auto& plugin : plugins_) {
         if (plugin->GetPluginId() == pluginId) {

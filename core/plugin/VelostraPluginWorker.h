@@ -22,6 +22,9 @@ public:
     // Builds and keeps the plug-in; none when the id does not name an
     // installed plug-in (the loader then skips what was stored for it).
     Plugin* AddPlugin(const std::wstring& pluginId);
+    // Takes over a plug-in another host built and initialised (the wizard's
+    // capture of a plug-in the user chose).
+    Plugin* AdoptPlugin(std::unique_ptr<Plugin> plugin);
     // The first plug-in with exactly that id, or none.
     Plugin* FindPlugin(const std::wstring& pluginId) const;
     bool RequireAdministrator() const override;

@@ -48,12 +48,15 @@ bool TextFile::TryOpen(int mode, bool truncate, const wchar_t* encoding) {
     return open_;
 }
 
-void TextFile::Close() {
+bool TextFile::Close() {
+    bool written = true;
     if (stream_ != nullptr) {
-        std::fclose(stream_);
+        written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+        written = std::fclose(stream_) == 0 && written;
         stream_ = nullptr;
     }
     open_ = false;
+    return written;
 }
 
 bool TextFile::Exists() const {

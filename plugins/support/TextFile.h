@@ -21,7 +21,9 @@ public:
     // mode ModeWrite truncates or appends; any other mode reads. encoding: a
     // C runtime encoding name such as L"UTF-8", or null for none.
     bool TryOpen(int mode, bool truncate, const wchar_t* encoding);
-    void Close();
+    // False when a write or the close itself failed (a full disk): the file
+    // may not hold what was written.
+    bool Close();
 
     std::wstring GetPath() const { return path_; }
     bool IsOpen() const { return open_; }

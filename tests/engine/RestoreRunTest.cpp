@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorLogTail.h"
+#include "MutexHolder.h"
 #include "TestPaths.h"
 #include "engine/CProcessorThread.h"
 #include "engine/NetworkInterfaceWorkerAdapter.h"
@@ -31,6 +32,7 @@
 namespace velostra {
 namespace {
 
+using test::MutexHolder;
 using ui::CProcessorThread;
 using ui::WorkerAdapter;
 using ui::WorkerReportDocument;
@@ -295,46 +297,6 @@ TEST_F(RestoreRun, MutexAnyUserCanWaitOn) {
     EXPECT_EQ(granted & (WRITE_DAC | WRITE_OWNER), 0u) << "other users must not take the mutex over";
 }
 
-// A second process of the prefix that holds the run mutex.
-class MutexHolder {
-public:
-    MutexHolder(const std::wstring& mutexName, const wchar_t* mode) {
-        const std::wstring tag = std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++count_);
-        const std::wstring readyName = L"velostra-test-ready-" + tag;
-        const std::wstring releaseName = L"velostra-test-release-" + tag;
-        ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        release_.reset(::CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
-        std::wstring command = L"\"" + test::TestProgramDir() + L"\\run-mutex-holder.exe\" \"" + mutexName + L"\" " +
-                               readyName + L" " + releaseName + L" " + mode;
-        STARTUPINFOW startup{sizeof(startup)};
-        PROCESS_INFORMATION info{};
-        if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            process_.reset(info.hProcess);
-            ::CloseHandle(info.hThread);
-        }
-    }
-    ~MutexHolder() {
-        Release();
-        if (process_) {
-            ::WaitForSingleObject(process_.get(), 10000);
-        }
-    }
-
-    // True once the holder owns the mutex.
-    bool Holding() {
-        HANDLE handles[] = {ready_.get(), process_.get()};
-        return process_ && ::WaitForMultipleObjects(2, handles, FALSE, 20000) == WAIT_OBJECT_0;
-    }
-    bool Ended() { return ::WaitForSingleObject(process_.get(), 20000) == WAIT_OBJECT_0; }
-    void Release() { ::SetEvent(release_.get()); }
-
-private:
-    static int count_;
-    UniqueKernelHandle ready_;
-    UniqueKernelHandle release_;
-    UniqueKernelHandle process_;
-};
-int MutexHolder::count_ = 0;
 
 TEST_F(RestoreRunMutex, AnotherRestoreHoldingItStopsTheRunAfterTheLimit) {
     const std::wstring name = MutexName(L"held");
@@ -398,6 +360,38 @@ TEST_F(RestoreRunMutex, AnAbandonedMutexStopsOneRunAndFreesTheNext) {
     EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
         << log.NewText();
     EXPECT_EQ(second.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
+}
+
+TEST_F(RestoreRunMutex, AHolderKilledWhileARunWaitsStopsThatRunAndFreesTheNext) {
+    const std::wstring name = MutexName(L"killed");
+    MutexHolder holder(name, L"release");
+    ASSERT_TRUE(holder.Holding());
+    test::ErrorLogTail log;
+    RecordingObserver waiting;
+    RecordingObserver next;
+    {
+        CProcessorThread run(test::ScratchDir(L"run-killed") + L"\\");
+        run.SetMutexName(name);
+        run.SetMutexTimeout(20000);
+        run.AppendAdapter(std::make_unique<ScriptedItem>(L"Desktop", Result(1)));
+        // The holder dies while this run waits for the mutex.
+        std::thread killer([&holder] {
+            ::Sleep(500);
+            holder.Kill();
+        });
+        run.Start(&waiting, false, nullptr);
+        killer.join();
+    }
+    EXPECT_EQ(waiting.events, (Events{"start", "finish:stopped"}));
+    EXPECT_TRUE(log.Contains(L"CProcessorThread::MainThreadProc: WaitForSingleObject() failed. [return:128]"))
+        << log.NewText();
+    CProcessorThread run(test::ScratchDir(L"run-killed") + L"\\");
+    run.SetMutexName(name);
+    run.SetMutexTimeout(2000);
+    run.AppendAdapter(std::make_unique<ScriptedItem>(L"Desktop", Result(1)));
+    run.Start(&next, false, nullptr);
+    EXPECT_EQ(next.events, (Events{"start", "begin:Desktop", "end:Desktop=1", "finish:ok"}));
+    EXPECT_TRUE(MutexIsFree(name));
 }
 
 TEST(RestoreRunAsync, RunsOnItsOwnThreadInItsOwnApartment) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "ProgramProcess.h"
 #include "Screenshot.h"
 #include "TestPaths.h"
 
@@ -13,66 +14,22 @@
 namespace velostra::test {
 namespace {
 
-constexpr DWORD kWaitLimit = 60000;
 constexpr int kSubtitle = 6010;
 constexpr int kNotice = 6008;
 
-struct Program {
-    PROCESS_INFORMATION process{};
-    ~Program() {
-        if (process.hProcess != nullptr) {
-            if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(process.hProcess, 99);
-            }
-            ::CloseHandle(process.hProcess);
-            ::CloseHandle(process.hThread);
-        }
-    }
-    DWORD Wait() const {
-        if (::WaitForSingleObject(process.hProcess, kWaitLimit) != WAIT_OBJECT_0) {
-            return 0xDEAD;
-        }
-        DWORD code = 0;
-        ::GetExitCodeProcess(process.hProcess, &code);
-        return code;
-    }
-};
+using Program = ProgramProcess;
 
 void Start(Program& program, const std::wstring& arguments) {
-    std::wstring command = L"\"" + ProgramDir() + L"\\Velostra.exe\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &program.process))
-        << ::GetLastError();
-}
-
-// Polls the screen: the other process shows its windows when it is ready.
-template <typename Condition>
-bool WaitFor(const Program& program, Condition condition) {
-    const ULONGLONG end = ::GetTickCount64() + kWaitLimit;
-    while (::GetTickCount64() < end) {
-        if (condition()) {
-            return true;
-        }
-        if (::WaitForSingleObject(program.process.hProcess, 50) == WAIT_OBJECT_0) {
-            return condition();
-        }
-    }
-    return false;
+    ASSERT_TRUE(program.Start(L"\"" + ProgramDir() + L"\\Velostra.exe\" " + arguments)) << ::GetLastError();
 }
 
 HWND FindDialog(const Program& program, const std::wstring& title) {
     HWND found = nullptr;
-    WaitFor(program, [&] { return (found = ::FindWindowW(L"#32770", title.c_str())) != nullptr; });
+    program.WaitFor([&] { return (found = ::FindWindowW(L"#32770", title.c_str())) != nullptr; });
     return found;
 }
 
-std::wstring ItemText(HWND dialog, int id) {
-    wchar_t text[1024] = L"";
-    ::GetDlgItemTextW(dialog, id, text, 1024);
-    return text;
-}
+std::wstring ItemText(HWND dialog, int id) { return DialogItemText(dialog, id); }
 
 // All static texts of a message box.
 std::wstring MessageText(HWND box) {
@@ -96,7 +53,7 @@ TEST(VelostraProgram, ASuccessfulRestoreClosesItselfWithExitZero) {
     Start(program, Quoted(FixturePath(L"processor\\success\\config.xml")));
     HWND dialog = FindDialog(program, L"Velostra 4 - Fixture Success");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(dialog, kSubtitle) == L"Finish Restoring [Fixture Success]."; }));
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(dialog, kSubtitle) == L"Finish Restoring [Fixture Success]."; }));
     SaveScreenshot(dialog, L"velostra-success.png");
     // The countdown closes the dialog; nobody presses anything.
     EXPECT_EQ(program.Wait(), 0u);
@@ -107,7 +64,7 @@ TEST(VelostraProgram, AFailedItemKeepsTheDialogAndExitsWithEight) {
     Start(program, Quoted(FixturePath(L"processor\\failure\\config.xml")) + L" /agent");
     HWND dialog = FindDialog(program, L"Velostra 4 - Fixture Failure");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitFor(program, [&] { return ItemText(dialog, kSubtitle) == L"Finish Restoring [Fixture Failure]."; }));
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(dialog, kSubtitle) == L"Finish Restoring [Fixture Failure]."; }));
     EXPECT_EQ(ItemText(dialog, kNotice), L"There are some items to be failed restoring.");
     // Show the failed item's report (the pane stays blank without an HTML engine).
     HWND list = ::GetDlgItem(dialog, 6003);
@@ -138,6 +95,8 @@ TEST(VelostraProgram, StartupFailuresShowOneMessageAndExitWithMinusOne) {
         Start(program, c.arguments);
         HWND box = FindDialog(program, L"Velostra");
         ASSERT_NE(box, nullptr) << c.arguments;
+        // The box is found as soon as it exists; its text control comes a moment later.
+        program.WaitFor([&] { return !MessageText(box).empty(); });
         EXPECT_EQ(MessageText(box), c.message);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(program.Wait(), static_cast<DWORD>(-1)) << c.arguments;

@@ -77,7 +77,7 @@ TEST_P(ProgramManifest, DeclaresVelostraLibForUseWithoutRegistration) {
     ::DeactivateActCtx(0, cookie);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramManifest, ::testing::Values(L"Velostra.exe", L"VelostraConsole.exe"));
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramManifest, ::testing::Values(L"Velostra.exe", L"VelostraConsole.exe", L"VelostraWizard.exe"));
 
 }  // namespace
 }  // namespace velostra::test

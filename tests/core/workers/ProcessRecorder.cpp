@@ -4,6 +4,8 @@
 //   --wait-event <name>  waits (at most 30 s) for the named event, exiting 0
 //                        when it was set and 9 when the wait ran out;
 //   --exit <n>           exits with n.
+// When VELOSTRA_RECORDER_HOLD names an event, it waits for it (at most 30 s)
+// before it ends, so a caller can be seen waiting for it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -54,5 +56,13 @@ int main() {
         }
     }
     LocalFree(args);
+    wchar_t hold[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VELOSTRA_RECORDER_HOLD", hold, MAX_PATH)) {
+        HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, hold);
+        if (event != nullptr) {
+            WaitForSingleObject(event, 30000);
+            CloseHandle(event);
+        }
+    }
     return exitCode;
 }

@@ -26,6 +26,8 @@ cmake --build "$build" -j "${VELOSTRA_JOBS:-$(nproc)}" --target \
   velostra_bench_timer velostra_bench_bare_office velostra_bench_load velostra_bench_items
 
 export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME="$bench/home"
+# A server of an earlier prefix must not outlive its files.
+[ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
 rm -rf "$bench"
 mkdir -p "$HOME" "$bench/configs"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT

@@ -123,6 +123,71 @@ function(velostra_add_plugin target)
     VERBATIM)
 endfunction()
 
+# The system DLLs only some items need: network interfaces (iphlpapi, wlanapi,
+# rasapi32), drives (mpr), domain and shares (netapi32), applications
+# (userenv), the default printer (winspool). Not among them: the RPC run-time,
+# which ole32 loads into every process, and WinINet, which MSXML loads.
+set(VELOSTRA_ITEM_DLLS iphlpapi wlanapi rasapi32 mpr netapi32 userenv winspool)
+
+# velostra_delay_load(<target> [DLLS <import-library-name>...])
+# Links the program <target> so that each DLL of VELOSTRA_ITEM_DLLS and DLLS
+# (names of import libraries) is loaded at the first call into it instead of
+# at start-up. A DLL that cannot be loaded, or lacks a function, then fails
+# that call with a velostra::RuntimeException (platform/delayload), which the
+# item that made it reports as its own error. Every -l<name> of the program,
+# also those its static libraries bring, binds to a delay-load library of the
+# same name made here from the toolchain's import library; test programs link
+# the ordinary ones.
+function(velostra_delay_load target)
+  cmake_parse_arguments(D "" "" "DLLS" ${ARGN})
+  list(APPEND D_DLLS ${VELOSTRA_ITEM_DLLS})
+  list(REMOVE_DUPLICATES D_DLLS)
+  set(dir ${CMAKE_BINARY_DIR}/delayload/all)
+  file(MAKE_DIRECTORY ${dir})
+  string(REGEX REPLACE "g\\+\\+(-posix)?$" "" tools ${CMAKE_CXX_COMPILER})
+  foreach(name IN LISTS D_DLLS)
+    set(delaylib ${dir}/lib${name}.a)
+    if(EXISTS ${delaylib})
+      continue()
+    endif()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${name}.a
+                    OUTPUT_VARIABLE implib OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${tools}dlltool --identify ${implib}
+                    OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed OR NOT IS_ABSOLUTE "${implib}")
+      message(FATAL_ERROR "velostra_delay_load: no single-DLL import library lib${name}.a")
+    endif()
+    execute_process(COMMAND ${tools}nm -g --defined-only ${implib} OUTPUT_VARIABLE symbols)
+    # Functions only: data cannot be delay-loaded. 32-bit names keep their
+    # stdcall suffix for the linker and lose it (-k) in the import.
+    string(REGEX MATCHALL "[ \t]T [^\r\n]+" functions "${symbols}")
+    set(def "LIBRARY \"${dll}\"\nEXPORTS\n")
+    foreach(function IN LISTS functions)
+      string(REGEX REPLACE "^[ \t]T " "" function "${function}")
+      if(VELOSTRA_32BIT)
+        string(REGEX REPLACE "^_" "" function "${function}")
+      endif()
+      string(APPEND def "${function}\n")
+    endforeach()
+    file(WRITE ${dir}/${name}.def "${def}")
+    execute_process(COMMAND ${tools}dlltool -k --output-delaylib ${delaylib} --def ${dir}/${name}.def
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "velostra_delay_load: dlltool failed for ${dll}")
+    endif()
+  endforeach()
+  # The program's own folder holds exactly its list: any library there binds.
+  set(own ${CMAKE_BINARY_DIR}/delayload/${target})
+  file(REMOVE_RECURSE ${own})
+  foreach(name IN LISTS D_DLLS)
+    file(COPY ${dir}/lib${name}.a DESTINATION ${own})
+    # A changed list relinks the program.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${own}/lib${name}.a)
+  endforeach()
+  target_link_directories(${target} BEFORE PRIVATE ${own})
+  target_link_libraries(${target} PRIVATE velostra_delayload)
+endfunction()
+
 # velostra_program_manifest(<template> <output>): the program's manifest from
 # its template, with VelostraLib.dll's classes, type library and interfaces put
 # in at @VELOSTRA_LIB_MANIFEST_PART@, so the program creates them without

@@ -153,6 +153,15 @@ void TextFile::Commit() {
 bool TextFile::Exists() const { return ::PathFileExistsW(path_.c_str()) != FALSE; }
 
 void TextFile::CreateDirectories() {
+    // Mostly the folder is there already: one look instead of one for each
+    // folder on the path.
+    const size_t last = path_.find_last_of(L'\\');
+    if (last != std::wstring::npos) {
+        const DWORD attributes = ::GetFileAttributesW(path_.substr(0, last + 1).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return;
+        }
+    }
     for (size_t slash = path_.find(L'\\'); slash != std::wstring::npos; slash = path_.find(L'\\', slash + 1)) {
         const std::wstring prefix = path_.substr(0, slash + 1);
         if (::PathFileExistsW(prefix.c_str())) {

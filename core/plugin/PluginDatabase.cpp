@@ -132,6 +132,9 @@ std::wstring PluginDatabase::GetPluginXmlPath(const std::wstring& pluginId) cons
 }
 
 bool PluginDatabase::IsInstalled(const std::wstring& pluginId) const {
+    if (definitions_.count(pluginId) != 0) {
+        return true;
+    }
     try {
         GetPluginXmlPath(pluginId);
         return true;
@@ -166,61 +169,76 @@ std::unique_ptr<DOMDocument> PluginDatabase::LoadPluginXml(const std::wstring& p
     return document;
 }
 
-std::unique_ptr<Plugin> PluginDatabase::CreatePlugin(const std::wstring& pluginId) const {
+PluginDatabase::Definition PluginDatabase::ReadDefinition(const std::wstring& pluginId) const {
     bool supported = false;
     std::unique_ptr<DOMDocument> document = LoadPluginXml(pluginId, supported);
     DOMElement root = document->GetDocumentElement();
-    const std::wstring name = root.GetAttribute(L"name");
-    const std::wstring description = root.GetAttribute(L"description");
-    const std::wstring support = root.GetAttribute(L"support");
-    const bool requireAdministrator = root.GetAttribute(L"requireAdministrator") == L"TRUE";
-    const PluginType type = ParseType(root.GetAttribute(L"type"));
-
-    std::wstring iconPath = pluginFolder_ + pluginId + L"\\plugin.png";
-    if (!FileExists(iconPath)) {
-        iconPath = pluginFolder_ + L"plugin.png";
+    Definition definition;
+    definition.name = root.GetAttribute(L"name");
+    definition.description = root.GetAttribute(L"description");
+    definition.support = root.GetAttribute(L"support");
+    definition.requireAdministrator = root.GetAttribute(L"requireAdministrator") == L"TRUE";
+    definition.type = ParseType(root.GetAttribute(L"type"));
+    definition.iconPath = pluginFolder_ + pluginId + L"\\plugin.png";
+    if (!FileExists(definition.iconPath)) {
+        definition.iconPath = pluginFolder_ + L"plugin.png";
     }
 
     if (!supported) {
-        auto plugin = std::make_unique<Plugin>(pluginId, type, L"", L"", name, description, support, iconPath,
-                                               requireAdministrator, Plugin::ValueMap(), locale_, privateFolder_);
-        plugin->SetStatus(PluginStatus::NotSupported);
-        return plugin;
+        definition.status = PluginStatus::NotSupported;
+        return definition;
     }
 
     DOMElement module = GetModule(*document, pluginId);
     const std::wstring ref = module.GetAttribute(L"ref");
     std::wstring moduleId = pluginId;
-    std::wstring classId;
     std::wstring codeBase;
-    Plugin::ValueMap parameters;
     if (!ref.empty()) {
         moduleId = ref;
         bool referencedSupported = false;
         std::unique_ptr<DOMDocument> referenced = LoadPluginXml(ref, referencedSupported);
         DOMElement referencedModule = GetModule(*referenced, ref);
-        classId = referencedModule.GetAttribute(L"classId");
+        definition.classId = referencedModule.GetAttribute(L"classId");
         codeBase = referencedModule.GetAttribute(L"codeBase");
-        LoadParameters(referencedModule, parameters);
-        LoadParameters(module, parameters);
+        LoadParameters(referencedModule, definition.parameters);
+        LoadParameters(module, definition.parameters);
         supported = referencedSupported;
     } else {
-        classId = module.GetAttribute(L"classId");
+        definition.classId = module.GetAttribute(L"classId");
         codeBase = module.GetAttribute(L"codeBase");
-        LoadParameters(module, parameters);
+        LoadParameters(module, definition.parameters);
     }
-    const std::wstring modulePath = pluginFolder_ + moduleId + L"\\" + codeBase;
+    definition.modulePath = pluginFolder_ + moduleId + L"\\" + codeBase;
 
-    auto plugin = std::make_unique<Plugin>(pluginId, type, classId, modulePath, name, description, support,
-                                           iconPath, requireAdministrator, parameters, locale_, privateFolder_);
     if (!supported) {
-        plugin->SetStatus(PluginStatus::NotSupported);
+        definition.status = PluginStatus::NotSupported;
     } else {
         DOMElement targetOs = module.SelectSingleNode(L"TargetOS");
         if (!targetOs.IsNull() && !IsWindowsSupported(targetOs)) {
-            plugin->SetStatus(PluginStatus::WindowsNotSupported);
+            definition.status = PluginStatus::WindowsNotSupported;
         }
     }
+    return definition;
+}
+
+const PluginDatabase::Definition& PluginDatabase::GetDefinition(const std::wstring& pluginId) const {
+    auto found = definitions_.find(pluginId);
+    if (found == definitions_.end()) {
+        // A definition that cannot be read is not kept: each item naming it
+        // reports its own error.
+        found = definitions_.emplace(pluginId, ReadDefinition(pluginId)).first;
+    }
+    return found->second;
+}
+
+std::unique_ptr<Plugin> PluginDatabase::CreatePlugin(const std::wstring& pluginId) const {
+    const Definition& definition = GetDefinition(pluginId);
+    auto plugin = std::make_unique<Plugin>(pluginId, definition.type, definition.classId, definition.modulePath,
+                                           definition.name, definition.description, definition.support,
+                                           definition.iconPath,
+                                           definition.requireAdministrator, definition.parameters, locale_,
+                                           privateFolder_);
+    plugin->SetStatus(definition.status);
     return plugin;
 }
 

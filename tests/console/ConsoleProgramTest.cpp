@@ -7,6 +7,7 @@
 
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "tests/core/workers/SavedState.h"
 
 namespace {
 
@@ -220,6 +221,37 @@ TEST_F(ConsoleProgram, BuiltInItemsChangeThePrefix) {
         written = ReadBytes(marker);
     }
     EXPECT_NE(std::string::npos, written.find("restored")) << written;
+}
+
+TEST_F(ConsoleProgram, AnItemWhoseSystemLibraryCannotLoadFailsAndTheOthersRun) {
+    // The print spooler's library is loaded only when the printer item needs
+    // it. Wine's per-program overrides make it unloadable for the console (a
+    // changed WINEDLLOVERRIDES would not reach the child process).
+    const wchar_t devices[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
+    const wchar_t overrides[] = L"Software\\Wine\\AppDefaults\\VelostraConsole.exe\\DllOverrides";
+    const wchar_t printer[] = L"Velostra Console Printer";
+    velostra::test::SavedRegistryValue device{HKEY_CURRENT_USER,
+                                              L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", L"Device"};
+    velostra::test::SavedRegistryValue listed{HKEY_CURRENT_USER, devices, printer};
+    velostra::test::SavedRegistryValue disabled{HKEY_CURRENT_USER, overrides, L"winspool.drv"};
+    velostra::test::WriteRegistryText(HKEY_CURRENT_USER, devices, printer, L"winspool,FILE:");
+    const std::string items =
+        "<Printer defaultPrinter=\"" + Narrow(printer) + "\"/>"
+        "<Execution><CommandLine command=\"cmd.exe\" argument=\"/c exit\"/></Execution>";
+    const std::wstring path = WriteConfiguration(L"NoSpooler", PluginConfiguration("NoSpooler", {"Done"}, items));
+    const std::string lines = "* Done item -> Succeeded\r\n* Application -> Succeeded\r\nRestoring Completed\r\n";
+
+    const RunResult loadable = Run(L" \"" + path + L"\"");
+    EXPECT_EQ(0, loadable.exitCode);
+    EXPECT_EQ("Begin Restoring\r\n* Default Printer -> Succeeded\r\n" + lines, loadable.out);
+
+    velostra::test::WriteRegistryText(HKEY_CURRENT_USER, overrides, L"winspool.drv", L"");
+    const RunResult unloadable = Run(L" \"" + path + L"\"");
+    EXPECT_EQ(8, unloadable.exitCode);
+    EXPECT_EQ("Begin Restoring\r\n* Default Printer -> Failed\r\n" + lines, unloadable.out);
+    EXPECT_EQ("", unloadable.err);
+    const std::string log = ReadBytes(configRoot + L"\\error.txt");
+    EXPECT_NE(std::string::npos, log.find("Default Printer> DelayLoad: [0x7e LoadLibrary WINSPOOL.DRV]")) << log;
 }
 
 TEST_F(ConsoleProgram, BareFileNameUsesTheCurrentDirectory) {

@@ -119,7 +119,8 @@ TEST_F(PluginDatabaseTest, ModuleClassLibraryAndParametersComeFromTheDefinition)
     EXPECT_EQ(plugins.Folder() + L"plugin.png", plugin->GetIconPath());
 
     plugins.Write(L"p\\plugin.png", "png");
-    EXPECT_EQ(plugins.Folder() + L"p\\plugin.png", database.CreatePlugin(L"p")->GetIconPath());
+    PluginDatabase nextRun(plugins.Folder(), L"", L"C:\\cfg\\office\\");
+    EXPECT_EQ(plugins.Folder() + L"p\\plugin.png", nextRun.CreatePlugin(L"p")->GetIconPath());
 }
 
 TEST_F(PluginDatabaseTest, AReferencedModuleSuppliesClassAndLibrary) {
@@ -145,6 +146,38 @@ TEST_F(PluginDatabaseTest, AReferencedModuleSuppliesClassAndLibrary) {
     EXPECT_EQ(PluginStatus::NotSupported, database.CreatePlugin(L"UsesOld")->GetStatus());
     EXPECT_THROW(database.CreatePlugin(L"UsesMissing"), NotFoundException);
     EXPECT_THROW(database.CreatePlugin(L"UsesOutside"), NotFoundException);
+}
+
+TEST_F(PluginDatabaseTest, ADefinitionIsReadOnceAndItsItemsShareIt) {
+    ScratchPlugins plugins(L"plugindb-once");
+    plugins.Write(L"p\\plugin.xml",
+                  Definition("version='1.1' name='first'",
+                             "<Module classId='Some.ProgId' codeBase='p.dll'><Parameter name='a' value='1'/></Module>"));
+    PluginDatabase database(plugins.Folder(), L"", L"C:\\cfg\\");
+    auto first = database.CreatePlugin(L"p");
+    first->SetConfigurationValue(L"k", L"v");
+
+    // Changed or gone on disk: the run keeps what it read first.
+    plugins.Write(L"p\\plugin.xml", Definition("version='1.1' name='second'"));
+    auto second = database.CreatePlugin(L"p");
+    EXPECT_EQ(L"first", second->GetName());
+    EXPECT_EQ((Plugin::ValueMap{{L"a", L"1"}}), second->GetParameters());
+    // Each item still has its own plug-in state.
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_TRUE(second->GetConfiguration().empty());
+    plugins.Write(L"p\\plugin.xml", "<Plugin version='1.1'>");
+    EXPECT_TRUE(database.IsInstalled(L"p"));
+    EXPECT_EQ(L"first", database.CreatePlugin(L"p")->GetName());
+
+    // A broken definition is not kept: it throws for every item naming it.
+    plugins.Write(L"q\\plugin.xml", "<Plugin version='1.1'>");
+    EXPECT_THROW(database.CreatePlugin(L"q"), InvalidFormatException);
+    plugins.Write(L"q\\plugin.xml", Definition("version='1.1' name='mended'"));
+    EXPECT_EQ(L"mended", database.CreatePlugin(L"q")->GetName());
+
+    // Another run reads the definition anew.
+    PluginDatabase nextRun(plugins.Folder(), L"", L"C:\\cfg\\");
+    EXPECT_THROW(nextRun.CreatePlugin(L"p"), InvalidFormatException);
 }
 
 TEST_F(PluginDatabaseTest, BrokenDefinitionsThrow) {

@@ -72,6 +72,14 @@ bool MultimediaApi::ReadLine(HMIXER mixer, DWORD destination, DWORD source, MIXE
     return mixer_.GetLineInfo(mixer, line, MIXER_GETLINEINFOF_SOURCE) == MMSYSERR_NOERROR;
 }
 
+ComPtr<IXMLDOMElement> MultimediaApi::StoredLine(HMIXER mixer, DWORD destination, DWORD source,
+                                                IXMLDOMElement* parent, MIXERLINEW& line) {
+    if (!ReadLine(mixer, destination, source, line)) {
+        return nullptr;
+    }
+    return sound_xml::FindChildElement(parent, L"name", line.szName);
+}
+
 HRESULT MultimediaApi::GetSystemConfiguration(long* result) {
     return VelostraCppLib::GuardedResult(result, [&] { return Capture(); });
 }
@@ -296,11 +304,8 @@ long MultimediaApi::Restore() {
             context.Prompt(PromptPriorityInformation, L"[" + deviceName + L"]");
             for (DWORD d = 0; d < caps.cDestinations; ++d) {
                 MIXERLINEW destination;
-                if (!ReadLine(mixer.Get(), d, kDestinationLine, destination)) {
-                    continue;
-                }
-                ComPtr<IXMLDOMElement> stored =
-                    sound_xml::FindChildElement(device.Get(), L"name", destination.szName);
+                const ComPtr<IXMLDOMElement> stored =
+                    StoredLine(mixer.Get(), d, kDestinationLine, device.Get(), destination);
                 if (!stored) {
                     continue;
                 }
@@ -309,11 +314,7 @@ long MultimediaApi::Restore() {
                 RestoreLine(mixer.Get(), destination, stored.Get(), success);
                 for (DWORD s = 0; s < destination.cConnections; ++s) {
                     MIXERLINEW source;
-                    if (!ReadLine(mixer.Get(), d, s, source)) {
-                        continue;
-                    }
-                    ComPtr<IXMLDOMElement> storedSource =
-                        sound_xml::FindChildElement(stored.Get(), L"name", source.szName);
+                    const ComPtr<IXMLDOMElement> storedSource = StoredLine(mixer.Get(), d, s, stored.Get(), source);
                     if (!storedSource) {
                         continue;
                     }

@@ -3,6 +3,7 @@
 #include <comdef.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -155,21 +156,33 @@ bool MultimediaApi::SetMute(HMIXER mixer, DWORD lineId, bool muted) {
     return mixer_.SetControlDetails(mixer, mute.details) == MMSYSERR_NOERROR;
 }
 
-bool MultimediaApi::GetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD& sourceLineId) {
-    MIXERCONTROLW control;
+bool MultimediaApi::ReadMuxItems(HMIXER mixer, DWORD destinationLineId, MIXERCONTROLW& control,
+                                 std::vector<MIXERCONTROLDETAILS_LISTTEXTW>& items) {
     if (!FindControl(mixer, destinationLineId, MIXERCONTROL_CONTROLTYPE_MUX, control) ||
         control.cMultipleItems == 0) {
         return false;
     }
     ControlDetails<MIXERCONTROLDETAILS_LISTTEXTW> texts(control, 1, control.cMultipleItems);
+    if (mixer_.GetControlDetails(mixer, texts.details, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR) {
+        return false;
+    }
+    items = std::move(texts.values);
+    return true;
+}
+
+bool MultimediaApi::GetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD& sourceLineId) {
+    MIXERCONTROLW control;
+    std::vector<MIXERCONTROLDETAILS_LISTTEXTW> items;
+    if (!ReadMuxItems(mixer, destinationLineId, control, items)) {
+        return false;
+    }
     ControlDetails<MIXERCONTROLDETAILS_BOOLEAN> values(control, 1, control.cMultipleItems);
-    if (mixer_.GetControlDetails(mixer, texts.details, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR ||
-        mixer_.GetControlDetails(mixer, values.details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
+    if (mixer_.GetControlDetails(mixer, values.details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
         return false;
     }
     for (size_t item = 0; item < values.values.size(); ++item) {
         if (values.values[item].fValue != 0) {
-            sourceLineId = texts.values[item].dwParam1;
+            sourceLineId = items[item].dwParam1;
             return true;
         }
     }
@@ -178,17 +191,13 @@ bool MultimediaApi::GetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD
 
 bool MultimediaApi::SetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD sourceLineId) {
     MIXERCONTROLW control;
-    if (!FindControl(mixer, destinationLineId, MIXERCONTROL_CONTROLTYPE_MUX, control) ||
-        control.cMultipleItems == 0) {
+    std::vector<MIXERCONTROLDETAILS_LISTTEXTW> items;
+    if (!ReadMuxItems(mixer, destinationLineId, control, items)) {
         return false;
     }
-    ControlDetails<MIXERCONTROLDETAILS_LISTTEXTW> texts(control, 1, control.cMultipleItems);
     ControlDetails<MIXERCONTROLDETAILS_BOOLEAN> values(control, 1, control.cMultipleItems);
-    if (mixer_.GetControlDetails(mixer, texts.details, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR) {
-        return false;
-    }
     for (size_t item = 0; item < values.values.size(); ++item) {
-        values.values[item].fValue = texts.values[item].dwParam1 == sourceLineId ? 1 : 0;
+        values.values[item].fValue = items[item].dwParam1 == sourceLineId ? 1 : 0;
     }
     return mixer_.SetControlDetails(mixer, values.details) == MMSYSERR_NOERROR;
 }

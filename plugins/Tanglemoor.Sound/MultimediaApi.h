@@ -3,6 +3,8 @@
 #include <mmsystem.h>
 #include <wrl/client.h>
 
+#include <vector>
+
 #include "plugins/Tanglemoor.Sound/SoundApi.h"
 #include "plugins/Tanglemoor.Sound/WaveMixer.h"
 
@@ -40,6 +42,10 @@ private:
     Microsoft::WRL::ComPtr<IXMLDOMElement> StoredLine(HMIXER mixer, DWORD destination, DWORD source,
                                                       IXMLDOMElement* parent, MIXERLINEW& line);
     bool FindControl(HMIXER mixer, DWORD lineId, DWORD type, MIXERCONTROLW& control);
+    // The destination's input selector and its items (each item's line id in
+    // dwParam1); false when it has none or they cannot be read.
+    bool ReadMuxItems(HMIXER mixer, DWORD destinationLineId, MIXERCONTROLW& control,
+                      std::vector<MIXERCONTROLDETAILS_LISTTEXTW>& items);
     bool CaptureLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* element);
     void RestoreLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* stored, bool& success);
 

@@ -62,7 +62,9 @@ STDMETHODIMP FakePluginSite::put_ConfigurationXml(BSTR value) {
 
 Microsoft::WRL::ComPtr<IDictionary> FakePluginSite::PreviousConfiguration() const {
     Microsoft::WRL::ComPtr<IDictionary> dictionary;
-    real->get_PreviousConfiguration(dictionary.GetAddressOf());
+    if (real) {
+        real->get_PreviousConfiguration(dictionary.GetAddressOf());
+    }
     return dictionary;
 }
 

@@ -42,13 +42,15 @@ public:
     STDMETHODIMP get_locale(BSTR*) override { return E_NOTIMPL; }
     STDMETHODIMP get_Parameter(IDictionary** value) override;
     STDMETHODIMP get_Configuration(IDictionary** value) override;
-    STDMETHODIMP get_PluginPages(IPluginPages** value) override { return real->get_PluginPages(value); }
+    STDMETHODIMP get_PluginPages(IPluginPages** value) override {
+        return real ? real->get_PluginPages(value) : E_UNEXPECTED;
+    }
     STDMETHODIMP Prompt(LONG priority, BSTR message) override;
     STDMETHODIMP Initialize2(IDictionary*, IPluginSiteObserver*) override { return E_NOTIMPL; }
     STDMETHODIMP get_ConfigurationXml(BSTR* value) override;
     STDMETHODIMP put_ConfigurationXml(BSTR value) override;
     STDMETHODIMP get_PreviousConfiguration(IDictionary** value) override {
-        return real->get_PreviousConfiguration(value);
+        return real ? real->get_PreviousConfiguration(value) : E_UNEXPECTED;
     }
     STDMETHODIMP get_Version(LONG*) override { return E_NOTIMPL; }
     STDMETHODIMP GetPrivateFilePath(BSTR, BSTR*) override { return E_NOTIMPL; }
@@ -56,6 +58,8 @@ public:
     // The site as a plug-in's work is handed it.
     VelostraCppLib::SiteContext Context() { return {this, configuration.Get(), parameter.Get()}; }
 
+    // The PreviousConfiguration dictionary of the site underneath.
+    Microsoft::WRL::ComPtr<IDictionary> PreviousConfiguration() const;
     void SetParameter(const std::wstring& key, const std::wstring& value);
     void SetEntry(const std::wstring& key, const std::wstring& value);
     // Every Configuration pair in key order.
@@ -70,9 +74,6 @@ public:
     std::vector<Message> messages;
     HRESULT parameterResult = S_OK;
     HRESULT configurationResult = S_OK;
-    // The PreviousConfiguration dictionary of the site underneath.
-    Microsoft::WRL::ComPtr<IDictionary> PreviousConfiguration() const;
-
     // Counts the calls that reached the site's dictionaries.
     int dictionaryCalls = 0;
 };

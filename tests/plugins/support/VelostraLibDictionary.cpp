@@ -30,7 +30,7 @@ Microsoft::WRL::ComPtr<Interface> CreateVelostraLibObject(REFCLSID clsid, const 
 
 Microsoft::WRL::ComPtr<IDictionary> CreateDictionary(
     std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> pairs) {
-    Microsoft::WRL::ComPtr<IDictionary> dictionary = CreateVelostraLibObject<IDictionary>(CLSID_Dictionary, "Dictionary");
+    auto dictionary = CreateVelostraLibObject<IDictionary>(CLSID_Dictionary, "Dictionary");
     if (!dictionary) {
         return dictionary;
     }
@@ -41,7 +41,7 @@ Microsoft::WRL::ComPtr<IDictionary> CreateDictionary(
 }
 
 Microsoft::WRL::ComPtr<IPluginSite> CreatePluginSite() {
-    Microsoft::WRL::ComPtr<IPluginSite> site = CreateVelostraLibObject<IPluginSite>(CLSID_PluginSite, "PluginSite");
+    auto site = CreateVelostraLibObject<IPluginSite>(CLSID_PluginSite, "PluginSite");
     // Initialised as a host does, so that the site holds its plug-in pages.
     if (site && FAILED(site->Initialize(_bstr_t(L"en-US"), nullptr))) {
         ADD_FAILURE() << "VelostraLib.dll's PluginSite refused to initialise";

@@ -3,6 +3,7 @@
 #include <comdef.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -70,6 +71,14 @@ bool MultimediaApi::ReadLine(HMIXER mixer, DWORD destination, DWORD source, MIXE
     }
     line.dwSource = source;
     return mixer_.GetLineInfo(mixer, line, MIXER_GETLINEINFOF_SOURCE) == MMSYSERR_NOERROR;
+}
+
+ComPtr<IXMLDOMElement> MultimediaApi::StoredLine(HMIXER mixer, DWORD destination, DWORD source,
+                                                IXMLDOMElement* parent, MIXERLINEW& line) {
+    if (!ReadLine(mixer, destination, source, line)) {
+        return nullptr;
+    }
+    return sound_xml::FindChildElement(parent, L"name", line.szName);
 }
 
 HRESULT MultimediaApi::GetSystemConfiguration(long* result) {
@@ -147,21 +156,33 @@ bool MultimediaApi::SetMute(HMIXER mixer, DWORD lineId, bool muted) {
     return mixer_.SetControlDetails(mixer, mute.details) == MMSYSERR_NOERROR;
 }
 
-bool MultimediaApi::GetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD& sourceLineId) {
-    MIXERCONTROLW control;
+bool MultimediaApi::ReadMuxItems(HMIXER mixer, DWORD destinationLineId, MIXERCONTROLW& control,
+                                 std::vector<MIXERCONTROLDETAILS_LISTTEXTW>& items) {
     if (!FindControl(mixer, destinationLineId, MIXERCONTROL_CONTROLTYPE_MUX, control) ||
         control.cMultipleItems == 0) {
         return false;
     }
     ControlDetails<MIXERCONTROLDETAILS_LISTTEXTW> texts(control, 1, control.cMultipleItems);
+    if (mixer_.GetControlDetails(mixer, texts.details, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR) {
+        return false;
+    }
+    items = std::move(texts.values);
+    return true;
+}
+
+bool MultimediaApi::GetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD& sourceLineId) {
+    MIXERCONTROLW control;
+    std::vector<MIXERCONTROLDETAILS_LISTTEXTW> items;
+    if (!ReadMuxItems(mixer, destinationLineId, control, items)) {
+        return false;
+    }
     ControlDetails<MIXERCONTROLDETAILS_BOOLEAN> values(control, 1, control.cMultipleItems);
-    if (mixer_.GetControlDetails(mixer, texts.details, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR ||
-        mixer_.GetControlDetails(mixer, values.details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
+    if (mixer_.GetControlDetails(mixer, values.details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR) {
         return false;
     }
     for (size_t item = 0; item < values.values.size(); ++item) {
         if (values.values[item].fValue != 0) {
-            sourceLineId = texts.values[item].dwParam1;
+            sourceLineId = items[item].dwParam1;
             return true;
         }
     }
@@ -170,17 +191,13 @@ bool MultimediaApi::GetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD
 
 bool MultimediaApi::SetMuxSelection(HMIXER mixer, DWORD destinationLineId, DWORD sourceLineId) {
     MIXERCONTROLW control;
-    if (!FindControl(mixer, destinationLineId, MIXERCONTROL_CONTROLTYPE_MUX, control) ||
-        control.cMultipleItems == 0) {
+    std::vector<MIXERCONTROLDETAILS_LISTTEXTW> items;
+    if (!ReadMuxItems(mixer, destinationLineId, control, items)) {
         return false;
     }
-    ControlDetails<MIXERCONTROLDETAILS_LISTTEXTW> texts(control, 1, control.cMultipleItems);
     ControlDetails<MIXERCONTROLDETAILS_BOOLEAN> values(control, 1, control.cMultipleItems);
-    if (mixer_.GetControlDetails(mixer, texts.details, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR) {
-        return false;
-    }
     for (size_t item = 0; item < values.values.size(); ++item) {
-        values.values[item].fValue = texts.values[item].dwParam1 == sourceLineId ? 1 : 0;
+        values.values[item].fValue = items[item].dwParam1 == sourceLineId ? 1 : 0;
     }
     return mixer_.SetControlDetails(mixer, values.details) == MMSYSERR_NOERROR;
 }
@@ -296,11 +313,8 @@ long MultimediaApi::Restore() {
             context.Prompt(PromptPriorityInformation, L"[" + deviceName + L"]");
             for (DWORD d = 0; d < caps.cDestinations; ++d) {
                 MIXERLINEW destination;
-                if (!ReadLine(mixer.Get(), d, kDestinationLine, destination)) {
-                    continue;
-                }
-                ComPtr<IXMLDOMElement> stored =
-                    sound_xml::FindChildElement(device.Get(), L"name", destination.szName);
+                const ComPtr<IXMLDOMElement> stored =
+                    StoredLine(mixer.Get(), d, kDestinationLine, device.Get(), destination);
                 if (!stored) {
                     continue;
                 }
@@ -309,11 +323,7 @@ long MultimediaApi::Restore() {
                 RestoreLine(mixer.Get(), destination, stored.Get(), success);
                 for (DWORD s = 0; s < destination.cConnections; ++s) {
                     MIXERLINEW source;
-                    if (!ReadLine(mixer.Get(), d, s, source)) {
-                        continue;
-                    }
-                    ComPtr<IXMLDOMElement> storedSource =
-                        sound_xml::FindChildElement(stored.Get(), L"name", source.szName);
+                    const ComPtr<IXMLDOMElement> storedSource = StoredLine(mixer.Get(), d, s, stored.Get(), source);
                     if (!storedSource) {
                         continue;
                     }

@@ -1,6 +1,9 @@
 #pragma once
 #include <windows.h>
 #include <mmsystem.h>
+#include <wrl/client.h>
+
+#include <vector>
 
 #include "plugins/Tanglemoor.Sound/SoundApi.h"
 #include "plugins/Tanglemoor.Sound/WaveMixer.h"
@@ -34,7 +37,15 @@ private:
     long Restore();
     // A destination line, or with a source index one of its source lines.
     bool ReadLine(HMIXER mixer, DWORD destination, DWORD source, MIXERLINEW& line);
+    // The line as ReadLine reads it and the element stored for it under
+    // parent; no element when either is missing.
+    Microsoft::WRL::ComPtr<IXMLDOMElement> StoredLine(HMIXER mixer, DWORD destination, DWORD source,
+                                                      IXMLDOMElement* parent, MIXERLINEW& line);
     bool FindControl(HMIXER mixer, DWORD lineId, DWORD type, MIXERCONTROLW& control);
+    // The destination's input selector and its items (each item's line id in
+    // dwParam1); false when it has none or they cannot be read.
+    bool ReadMuxItems(HMIXER mixer, DWORD destinationLineId, MIXERCONTROLW& control,
+                      std::vector<MIXERCONTROLDETAILS_LISTTEXTW>& items);
     bool CaptureLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* element);
     void RestoreLine(HMIXER mixer, const MIXERLINEW& line, IXMLDOMElement* stored, bool& success);
 

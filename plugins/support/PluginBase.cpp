@@ -1,11 +1,8 @@
 #include "plugins/support/PluginBase.h"
 
-#include <comdef.h>
-
-#include <new>
-
 #include "plugins/support/ErrorPrompt.h"
 #include "plugins/support/Exception.h"
+#include "plugins/support/SiteContext.h"
 
 namespace VelostraCppLib {
 
@@ -33,12 +30,8 @@ HRESULT PluginBase::Guarded(HRESULT onPluginException, Body&& body) noexcept {
     } catch (const Exception& error) {
         PromptException(site_.Get(), parameter_.Get(), Exception(error));
         return onPluginException;
-    } catch (const _com_error& error) {
-        return error.Error();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return ResultOfCurrentException();
     }
 }
 

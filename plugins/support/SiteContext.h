@@ -46,6 +46,8 @@ private:
 template <class Body>
 HRESULT GuardedResult(long* result, Body&& body) noexcept;
 
+// The HRESULT of the exception being handled: a COM failure's own code, the
+// others as out of memory or unexpected. Call it only inside a catch block.
 HRESULT ResultOfCurrentException() noexcept;
 
 template <class Body>

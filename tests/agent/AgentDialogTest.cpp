@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AgentTestSupport.h"
+#include "PopupMenuDriver.h"
 #include "Screenshot.h"
 #include "agent/AgentResources.h"
 #include "agent/CAgentDialog.h"
@@ -228,28 +229,11 @@ TEST_F(AgentDialogTest, HoveringRefreshesOnlyAfterAPauseOfMoreThanFourSeconds) {
 
 TEST_F(AgentDialogTest, TheMenuOffersRecognizeNetworkAndQuitAndRecognisesAtOnce) {
     ::ShowWindow(hwnd, SW_SHOW);
-    std::vector<std::wstring> items;
-    std::thread driver([&] {
-        HWND popup = nullptr;
-        for (int tries = 0; tries < 500 && popup == nullptr; ++tries) {
-            ::Sleep(20);
-            popup = ::FindWindowW(L"#32768", nullptr);
-        }
-        if (popup == nullptr) {
-            return;
-        }
-        const auto shown = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
-        for (int i = 0; i < ::GetMenuItemCount(shown); ++i) {
-            wchar_t text[64] = {};
-            ::GetMenuStringW(shown, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-            items.push_back(text);
-        }
-        ::PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-        ::PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    });
+    ShownPopupMenu shown;
+    std::thread driver = ChooseFirstPopupMenuItem(shown);
     Event(WM_CONTEXTMENU, POINT{800, 600});
     driver.join();
-    EXPECT_EQ((std::vector<std::wstring>{L"&Recognize Network", L"", L"&Quit"}), items);
+    EXPECT_EQ((std::vector<std::wstring>{L"&Recognize Network", L"", L"&Quit"}), shown.items);
     EXPECT_TRUE(PumpUntil([&] { return place->recognitions == 1; }));
 }
 

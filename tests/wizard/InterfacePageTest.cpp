@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <ras.h>
 
+#include "NetworkFakes.h"
 #include "NetworkPcFixture.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -30,7 +31,7 @@ namespace {
 HRASCONN const kVpnConnection = reinterpret_cast<HRASCONN>(0x4711);
 
 // Two phone-book entries: a connected VPN and a modem entry without a device.
-class PhoneBook : public core::RasService {
+class PhoneBook : public NoDialRasService {
 public:
     explicit PhoneBook(std::wstring path) : path_(std::move(path)) {
         WriteBytes(path_, "[Office VPN]\r\nDevice=WAN Miniport (IKEv2)\r\n\r\n[Old modem]\r\nPhoneNumber=123\r\n");
@@ -47,14 +48,6 @@ public:
         state = RASCS_Connected;
         return 0;
     }
-    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
-    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
-    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
-    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) override {
-        error = 623;
-        return FALSE;
-    }
-    DWORD HangUp(HRASCONN) override { return 0; }
 
 private:
     std::wstring path_;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "NetworkFakes.h"
 #include "NetworkPcFixture.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -154,7 +155,7 @@ HRASCONN HandleOf(size_t index) { return reinterpret_cast<HRASCONN>(index + 1); 
 
 // The phone book of the live network: one section per entry, with a device
 // line unless the entry has none.
-class PhoneBook : public RasService {
+class PhoneBook : public test::NoDialRasService {
 public:
     std::vector<DialEntry> dials;
 
@@ -184,11 +185,6 @@ public:
         state = RASCS_Connected;
         return ERROR_SUCCESS;
     }
-    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
-    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
-    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
-    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD&) override { return FALSE; }
-    DWORD HangUp(HRASCONN) override { return 0; }
 
     static std::wstring Path() {
         static const std::wstring path = test::ScratchDir(L"agent-recognition-phonebook") + L"\\rasphone.pbk";

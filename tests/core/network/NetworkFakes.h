@@ -12,8 +12,24 @@
 #include "core/network/NeighborResolver.h"
 #include "core/network/NetworkTables.h"
 #include "core/network/ProcessRunner.h"
+#include "core/network/RasService.h"
 
 namespace velostra::test {
+
+// The dialling side of a fake phone book: nothing can be dialled (no such
+// entry, no EAP identity) and hanging up succeeds. Fakes derive from it and
+// supply the entries and connections.
+class NoDialRasService : public core::RasService {
+public:
+    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
+    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
+    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
+    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) override {
+        error = 623;
+        return FALSE;
+    }
+    DWORD HangUp(HRASCONN) override { return 0; }
+};
 
 struct FakeUnicast {
     int family = AF_INET;

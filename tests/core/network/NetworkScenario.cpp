@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "NetworkFakes.h"
 #include "TestFiles.h"
 #include "foundation/Guid.h"
 #include "foundation/VelostraProfile.h"
@@ -18,7 +19,7 @@ namespace {
 
 // A phone book without entries, so that the worker's start does not depend
 // on the machine's dial-up setup.
-class EmptyRasService : public core::RasService {
+class EmptyRasService : public NoDialRasService {
 public:
     DWORD EnumEntries(std::vector<EntryInfo>& entries) override {
         entries.clear();
@@ -29,14 +30,6 @@ public:
         return 0;
     }
     DWORD GetConnectState(HRASCONN, RASCONNSTATE&) override { return ERROR_INVALID_HANDLE; }
-    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
-    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
-    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
-    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) override {
-        error = 623;
-        return FALSE;
-    }
-    DWORD HangUp(HRASCONN) override { return 0; }
 };
 
 const wchar_t kServices[] = L"SYSTEM\\CurrentControlSet\\Services\\";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PlatformUiTestIds.h"
+#include "PopupMenuDriver.h"
 #include "platform/ui/MessageWindow.h"
 #include "platform/ui/NotifyIcon.h"
 #include "platform/ui/PopupMenu.h"
@@ -146,30 +147,8 @@ TEST(PopupMenu, ShowsTheResourcePopupToADriverAndIsDismissed) {
     PopupMenu menu(::GetModuleHandleW(nullptr), IDM_CONTEXT, 0);
     menu.SetDefaultItem(IDC_MENU_RECOGNIZE);
 
-    std::vector<std::wstring> items;
-    UINT defaultItem = 0;
-    bool found = false;
-    std::thread driver([&] {
-        HWND popup = nullptr;
-        for (int tries = 0; tries < 500 && popup == nullptr; ++tries) {
-            ::Sleep(20);
-            popup = ::FindWindowW(L"#32768", nullptr);
-        }
-        found = popup != nullptr;
-        if (!found) {
-            return;
-        }
-        const auto shown = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
-        for (int i = 0; i < ::GetMenuItemCount(shown); ++i) {
-            wchar_t text[64] = {};
-            ::GetMenuStringW(shown, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-            items.push_back(text);
-        }
-        defaultItem = ::GetMenuDefaultItem(shown, FALSE, 0);
-        // Choose the first item from the keyboard: Down, Enter.
-        ::PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-        ::PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    });
+    test::ShownPopupMenu shown;
+    std::thread driver = test::ChooseFirstPopupMenuItem(shown);
     const UINT result = menu.Track(owner.GetHandle(), POINT{100, 100});
     driver.join();
     MSG message{};
@@ -177,10 +156,10 @@ TEST(PopupMenu, ShowsTheResourcePopupToADriverAndIsDismissed) {
         ::DispatchMessageW(&message);
     }
 
-    ASSERT_TRUE(found) << "no popup menu on the screen";
+    ASSERT_TRUE(shown.found) << "no popup menu on the screen";
     const std::vector<std::wstring> expected = {L"&Recognize Network", L"", L"&Quit"};
-    EXPECT_EQ(items, expected);
-    EXPECT_EQ(defaultItem, static_cast<UINT>(IDC_MENU_RECOGNIZE));
+    EXPECT_EQ(shown.items, expected);
+    EXPECT_EQ(shown.defaultItem, static_cast<UINT>(IDC_MENU_RECOGNIZE));
     EXPECT_NE(result, 0u);
     EXPECT_EQ(commands, std::vector<UINT>{IDC_MENU_RECOGNIZE});
 }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeFirewall.h"
-#include "PluginSiteDouble.h"
+#include "FakePluginSite.h"
 #include "VelostraLibDictionary.h"
 #include "Screenshot.h"
 #include "foundation/ComApartmentGuard.h"
@@ -45,19 +45,20 @@ TEST(FirewallPageTest, ListsTheRulesOnceTicksTheKeptOnesAndCapturesTheTickedOnes
     auto firewall = std::make_shared<FakeFirewall>();
     firewall->rules = {{L"Remote Desktop", 3, true}, {L"File and Printer Sharing", 7, false}, {L"Core | Networking", 4, true}};
     {
-        PluginSiteDouble site({{L"String.Name", L"Name"}, {L"String.Profile", L"Profile"},
-                               {L"String.Enabled", L"Enabled"}, {L"String.Yes", L"Yes"}, {L"String.No", L"No"},
-                               {L"String.All", L"All"}, {L"String.Domain", L"Domain"},
-                               {L"String.Private", L"Private"}, {L"String.Public", L"Public"}});
-        site.PreviousConfiguration()->put_Item(_bstr_t(L"FwRulesCount"), _bstr_t(L"1"));
-        site.PreviousConfiguration()->put_Item(_bstr_t(L"FwRules.0"), _bstr_t(L"File and Printer Sharing|7|DISABLED"));
+        FakePluginSite* site = nullptr;
+        const auto object = FakePluginSite::Make(
+            site, {{L"String.Name", L"Name"}, {L"String.Profile", L"Profile"}, {L"String.Enabled", L"Enabled"},
+                   {L"String.Yes", L"Yes"}, {L"String.No", L"No"}, {L"String.All", L"All"},
+                   {L"String.Domain", L"Domain"}, {L"String.Private", L"Private"}, {L"String.Public", L"Public"}});
+        site->PreviousConfiguration()->put_Item(_bstr_t(L"FwRulesCount"), _bstr_t(L"1"));
+        site->PreviousConfiguration()->put_Item(_bstr_t(L"FwRules.0"), _bstr_t(L"File and Printer Sharing|7|DISABLED"));
 
         Microsoft::WRL::ComPtr<IPlugin> plugin;
         ASSERT_HRESULT_SUCCEEDED(com::ComObject<CPluginImpl>::Create(plugin, FakeFirewall::Factory(firewall)));
-        ASSERT_HRESULT_SUCCEEDED(plugin->Initialize(site.site.Get()));
+        ASSERT_HRESULT_SUCCEEDED(plugin->Initialize(object.Get()));
         // As a host does: the offered page is taken out of the site.
         Microsoft::WRL::ComPtr<IPluginPages> pages;
-        site.site->get_PluginPages(pages.GetAddressOf());
+        object->get_PluginPages(pages.GetAddressOf());
         long count = 0;
         pages->get_Count(&count);
         ASSERT_EQ(1, count);
@@ -99,8 +100,8 @@ TEST(FirewallPageTest, ListsTheRulesOnceTicksTheKeptOnesAndCapturesTheTickedOnes
         long result = 0;
         ASSERT_HRESULT_SUCCEEDED(plugin->GetSystemConfiguration(&result));
         EXPECT_EQ(1, result);
-        EXPECT_EQ(L"1", DictionaryValue(site.Configuration().Get(), L"FwRulesCount"));
-        EXPECT_EQ(L"Core | Networking|4|DISABLED", DictionaryValue(site.Configuration().Get(), L"FwRules.0"));
+        EXPECT_EQ(L"1", DictionaryValue(site->configuration.Get(), L"FwRulesCount"));
+        EXPECT_EQ(L"Core | Networking|4|DISABLED", DictionaryValue(site->configuration.Get(), L"FwRules.0"));
     }
     EXPECT_EQ(live, LiveFirewallFakes()) << "a firewall object outlived the plug-in";
 }

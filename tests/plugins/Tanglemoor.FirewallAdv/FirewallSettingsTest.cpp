@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeFirewall.h"
-#include "PluginSiteDouble.h"
+#include "FakePluginSite.h"
 #include "VelostraLibDictionary.h"
 #include "foundation/ComApartmentGuard.h"
 #include "foundation/MsxmlGuids.h"
@@ -26,25 +26,26 @@ using ::testing::IsEmpty;
 namespace velostra::test {
 namespace {
 
-using Prompt = PromptRecorder::Prompt;
+using Prompt = FakePluginSite::Message;
 
 constexpr long kDomain = NET_FW_PROFILE2_DOMAIN;
 constexpr long kPrivate = NET_FW_PROFILE2_PRIVATE;
 constexpr long kPublic = NET_FW_PROFILE2_PUBLIC;
 
-PluginSiteDouble MakeSite() {
-    return PluginSiteDouble({{L"String.Enabled", L"on"},
-                             {L"String.Disabled", L"off"},
-                             {L"String.All", L"All"},
-                             {L"String.Domain", L"Domain"},
-                             {L"String.Private", L"Private"},
-                             {L"String.Public", L"Public"},
-                             {L"String.Firewall", L"Firewall"},
-                             {L"String.ExcludedInterfaces", L"excluded interfaces"},
-                             {L"AccessDenied", L"denied"},
-                             {L"UnknownError", L"failed"},
-                             {L"ParseError", L"unreadable"},
-                             {L"NotFoundError", L"not found: %s"}});
+// A site with the texts the firewall's work prompts with.
+Microsoft::WRL::ComPtr<IPluginSite> MakeSite(FakePluginSite*& site) {
+    return FakePluginSite::Make(site, {{L"String.Enabled", L"on"},
+                                       {L"String.Disabled", L"off"},
+                                       {L"String.All", L"All"},
+                                       {L"String.Domain", L"Domain"},
+                                       {L"String.Private", L"Private"},
+                                       {L"String.Public", L"Public"},
+                                       {L"String.Firewall", L"Firewall"},
+                                       {L"String.ExcludedInterfaces", L"excluded interfaces"},
+                                       {L"AccessDenied", L"denied"},
+                                       {L"UnknownError", L"failed"},
+                                       {L"ParseError", L"unreadable"},
+                                       {L"NotFoundError", L"not found: %s"}});
 }
 
 // Two XML texts hold the same tree (names, attributes, children in order).
@@ -113,14 +114,15 @@ TEST(FirewallRuleRecordTest, TextRoundTripsAndParsesFromTheRight) {
 }
 
 TEST_F(FirewallSettingsTest, ProfileTextsNamePrivateThenDomainThenPublic) {
-    const PluginSiteDouble site = MakeSite();
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
     const struct {
         long mask;
         const wchar_t* text;
     } cases[] = {{7, L"All"}, {0x7FFFFFFF, L"All"}, {3, L"Private, Domain"}, {5, L"Domain, Public"},
                  {4, L"Public"}, {0, L""}};
     for (const auto& c : cases) {
-        EXPECT_EQ(c.text, ProfileText(site.Parameter().Get(), c.mask)) << c.mask;
+        EXPECT_EQ(c.text, ProfileText(site->parameter.Get(), c.mask)) << c.mask;
     }
 }
 
@@ -129,9 +131,10 @@ TEST_F(FirewallSettingsTest, CaptureStoresProfilesAsXmlAndTheKeptRules) {
     firewall_->profiles[kDomain].excluded = {L"{00000001-0000-0000-0000-4E6574446576}", L"eth1"};
     firewall_->profiles[kPrivate].enabled = false;
     firewall_->profiles[kPublic].enabled = true;
-    const PluginSiteDouble site = MakeSite();
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
     long result = -1;
-    ASSERT_HRESULT_SUCCEEDED(FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_))
+    ASSERT_HRESULT_SUCCEEDED(FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_))
                                  .Capture({{L"Remote Desktop", 3, true}, {L"a|b", 4, false}}, &result));
     EXPECT_EQ(1, result);
     EXPECT_TRUE(SameXml(
@@ -139,9 +142,9 @@ TEST_F(FirewallSettingsTest, CaptureStoresProfilesAsXmlAndTheKeptRules) {
         L"<ExcludedInterfaces.Domain><ExcludedInterface id='{00000001-0000-0000-0000-4E6574446576}'/>"
         L"<ExcludedInterface id='eth1'/></ExcludedInterfaces.Domain>"
         L"<ExcludedInterfaces.Private/><ExcludedInterfaces.Public/></Policy2>",
-        site.ConfigurationXml()))
-        << site.ConfigurationXml();
-    const auto configuration = site.Configuration();
+        site->xml))
+        << site->xml;
+    const auto configuration = site->configuration;
     EXPECT_EQ(L"2", DictionaryValue(configuration.Get(), L"FwRulesCount"));
     EXPECT_EQ(L"Remote Desktop|3|ENABLED", DictionaryValue(configuration.Get(), L"FwRules.0"));
     EXPECT_EQ(L"a|b|4|DISABLED", DictionaryValue(configuration.Get(), L"FwRules.1"));
@@ -154,23 +157,25 @@ TEST_F(FirewallSettingsTest, FailedReadsStoreNothingForThatSetting) {
     firewall_->profiles[kPublic].getEnabled = E_ACCESSDENIED;
     firewall_->profiles[kPublic].getExcluded = E_FAIL;
     firewall_->profiles[kPrivate].enabled = false;
-    const PluginSiteDouble site = MakeSite();
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
     long result = -1;
     ASSERT_HRESULT_SUCCEEDED(
-        FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_)).Capture({}, &result));
+        FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_)).Capture({}, &result));
     EXPECT_EQ(1, result);
     EXPECT_TRUE(SameXml(L"<Policy2 FirewallEnabled.Private='FALSE'><ExcludedInterfaces.Domain/></Policy2>",
-                        site.ConfigurationXml()))
-        << site.ConfigurationXml();
+                        site->xml))
+        << site->xml;
 }
 
 TEST_F(FirewallSettingsTest, CaptureWithoutAPolicyStoresNothing) {
-    const PluginSiteDouble site = MakeSite();
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
     long result = -1;
-    EXPECT_EQ(REGDB_E_CLASSNOTREG, FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_, REGDB_E_CLASSNOTREG))
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_, REGDB_E_CLASSNOTREG))
                                        .Capture({{L"x", 1, true}}, &result));
     EXPECT_EQ(0, result);
-    EXPECT_EQ(L"", site.ConfigurationXml());
+    EXPECT_EQ(L"", site->xml);
 }
 
 struct RestoreCase {
@@ -196,8 +201,8 @@ void AddRules(FakeFirewall& firewall) {
 
 TEST_F(FirewallSettingsTest, RestoreTable) {
     const std::vector<Prompt> profilePrompts = {{0, L"Firewall (Domain): on"},
-                                                {0, L"Firewall (Private): off"},
-                                                {0, L"Firewall (Public): on"}};
+                                                          {0, L"Firewall (Private): off"},
+                                                          {0, L"Firewall (Public): on"}};
     const std::vector<std::wstring> profileChanges = {L"enabled 1 TRUE", L"excluded 1 [eth0,]", L"enabled 2 FALSE",
                                                       L"excluded 2 []", L"enabled 4 TRUE"};
     const RestoreCase cases[] = {
@@ -268,41 +273,44 @@ TEST_F(FirewallSettingsTest, RestoreTable) {
         if (c.arrange) {
             c.arrange(*firewall_);
         }
-        const PluginSiteDouble site = MakeSite();
-        site.SetConfigurationXml(c.xml);
+        FakePluginSite* site = nullptr;
+        const auto object = MakeSite(site);
+        site->xml = c.xml;
         for (const auto& pair : c.configuration) {
-            site.Configuration()->put_Item(_bstr_t(pair.first), _bstr_t(pair.second));
+            site->configuration->put_Item(_bstr_t(pair.first), _bstr_t(pair.second));
         }
         long result = -1;
-        EXPECT_EQ(c.hr, FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_)).Restore(&result)) << c.what;
+        EXPECT_EQ(c.hr, FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_)).Restore(&result)) << c.what;
         EXPECT_EQ(c.result, result) << c.what;
         EXPECT_EQ(c.changes, firewall_->changes) << c.what;
-        EXPECT_EQ(c.prompts, site.Prompts()) << c.what;
+        EXPECT_EQ(c.prompts, site->messages) << c.what;
     }
 }
 
 TEST_F(FirewallSettingsTest, RestoreWithoutAPolicyReportsIt) {
-    const PluginSiteDouble site = MakeSite();
-    site.SetConfigurationXml(kAllProfiles);
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
+    site->xml = kAllProfiles;
     long result = -1;
-    EXPECT_EQ(E_NOTIMPL, FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_, E_NOTIMPL)).Restore(&result));
+    EXPECT_EQ(E_NOTIMPL, FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_, E_NOTIMPL)).Restore(&result));
     EXPECT_EQ(0, result);
-    EXPECT_THAT(site.Prompts(), ElementsAre(Prompt{2, L"failed"}));
+    EXPECT_THAT(site->messages, ElementsAre(Prompt{2, L"failed"}));
 }
 
 TEST_F(FirewallSettingsTest, WhatCaptureStoresRestoresTheSame) {
     firewall_->profiles[kDomain].excluded = {L"eth0"};
     firewall_->profiles[kPublic].enabled = false;
     firewall_->rules = {{L"x|y", 2, true}};
-    const PluginSiteDouble site = MakeSite();
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
     long result = 0;
     ASSERT_HRESULT_SUCCEEDED(
-        FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_)).Capture({{L"x|y", 2, true}}, &result));
+        FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_)).Capture({{L"x|y", 2, true}}, &result));
     firewall_->profiles[kDomain].excluded.clear();
     firewall_->profiles[kPublic].enabled = true;
     firewall_->rules[0].enabled = false;
     firewall_->changes.clear();
-    ASSERT_HRESULT_SUCCEEDED(FirewallSettings(site.site.Get(), FakeFirewall::Factory(firewall_)).Restore(&result));
+    ASSERT_HRESULT_SUCCEEDED(FirewallSettings(object.Get(), FakeFirewall::Factory(firewall_)).Restore(&result));
     EXPECT_EQ(1, result);
     EXPECT_THAT(firewall_->profiles[kDomain].excluded, ElementsAre(L"eth0"));
     EXPECT_THAT(firewall_->profiles[kPrivate].excluded, IsEmpty());
@@ -311,8 +319,9 @@ TEST_F(FirewallSettingsTest, WhatCaptureStoresRestoresTheSame) {
 }
 
 TEST_F(FirewallSettingsTest, TheSelectionReadsNoMoreEntriesThanTheDictionaryHolds) {
-    const PluginSiteDouble site = MakeSite();
-    const auto previous = site.PreviousConfiguration();
+    FakePluginSite* site = nullptr;
+    const auto object = MakeSite(site);
+    const auto previous = site->PreviousConfiguration();
     previous->put_Item(_bstr_t(L"FwRulesCount"), _bstr_t(L"2147483647"));
     previous->put_Item(_bstr_t(L"FwRules.0"), _bstr_t(L"a|b|4|ENABLED"));
     previous->put_Item(_bstr_t(L"FwRules.1"), _bstr_t(L"unparsable"));

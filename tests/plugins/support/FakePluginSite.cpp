@@ -9,7 +9,12 @@
 
 namespace velostra::test {
 
-FakePluginSite::FakePluginSite() : parameter(CreateDictionary()), configuration(CreateDictionary()) {}
+FakePluginSite::FakePluginSite() : real(CreatePluginSite()) {
+    if (real) {
+        real->get_Parameter(parameter.GetAddressOf());
+        real->get_Configuration(configuration.GetAddressOf());
+    }
+}
 
 Microsoft::WRL::ComPtr<IPluginSite> FakePluginSite::Make(FakePluginSite*& site,
                                                          const std::map<std::wstring, std::wstring>& parameters) {
@@ -53,6 +58,14 @@ STDMETHODIMP FakePluginSite::get_ConfigurationXml(BSTR* value) {
 STDMETHODIMP FakePluginSite::put_ConfigurationXml(BSTR value) {
     xml = value != nullptr ? std::wstring(value, SysStringLen(value)) : L"";
     return S_OK;
+}
+
+Microsoft::WRL::ComPtr<IDictionary> FakePluginSite::PreviousConfiguration() const {
+    Microsoft::WRL::ComPtr<IDictionary> dictionary;
+    if (real) {
+        real->get_PreviousConfiguration(dictionary.GetAddressOf());
+    }
+    return dictionary;
 }
 
 void FakePluginSite::SetParameter(const std::wstring& key, const std::wstring& value) {

@@ -12,9 +12,10 @@
 
 namespace velostra::test {
 
-// A plug-in site for driving a plug-in's work directly: real VelostraLib
-// dictionaries, the XML text, and every Prompt recorded. get_Parameter and
-// get_Configuration answer the HRESULTs a test chooses.
+// A plug-in site for driving a plug-in directly: a PluginSite of the
+// installed VelostraLib.dll underneath gives the dictionaries, the plug-in
+// pages and PreviousConfiguration; the XML text and every Prompt are kept
+// here. get_Parameter and get_Configuration answer the HRESULTs a test chooses.
 class FakePluginSite : public IPluginSite {
 public:
     struct Message {
@@ -41,18 +42,24 @@ public:
     STDMETHODIMP get_locale(BSTR*) override { return E_NOTIMPL; }
     STDMETHODIMP get_Parameter(IDictionary** value) override;
     STDMETHODIMP get_Configuration(IDictionary** value) override;
-    STDMETHODIMP get_PluginPages(IPluginPages**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_PluginPages(IPluginPages** value) override {
+        return real ? real->get_PluginPages(value) : E_UNEXPECTED;
+    }
     STDMETHODIMP Prompt(LONG priority, BSTR message) override;
     STDMETHODIMP Initialize2(IDictionary*, IPluginSiteObserver*) override { return E_NOTIMPL; }
     STDMETHODIMP get_ConfigurationXml(BSTR* value) override;
     STDMETHODIMP put_ConfigurationXml(BSTR value) override;
-    STDMETHODIMP get_PreviousConfiguration(IDictionary**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_PreviousConfiguration(IDictionary** value) override {
+        return real ? real->get_PreviousConfiguration(value) : E_UNEXPECTED;
+    }
     STDMETHODIMP get_Version(LONG*) override { return E_NOTIMPL; }
     STDMETHODIMP GetPrivateFilePath(BSTR, BSTR*) override { return E_NOTIMPL; }
 
     // The site as a plug-in's work is handed it.
     VelostraCppLib::SiteContext Context() { return {this, configuration.Get(), parameter.Get()}; }
 
+    // The PreviousConfiguration dictionary of the site underneath.
+    Microsoft::WRL::ComPtr<IDictionary> PreviousConfiguration() const;
     void SetParameter(const std::wstring& key, const std::wstring& value);
     void SetEntry(const std::wstring& key, const std::wstring& value);
     // Every Configuration pair in key order.
@@ -60,6 +67,7 @@ public:
     // The messages of one priority.
     std::vector<std::wstring> Texts(long priority) const;
 
+    Microsoft::WRL::ComPtr<IPluginSite> real;
     Microsoft::WRL::ComPtr<IDictionary> parameter;
     Microsoft::WRL::ComPtr<IDictionary> configuration;
     std::wstring xml;

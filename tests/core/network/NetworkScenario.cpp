@@ -16,29 +16,6 @@ const wchar_t kTcpip6Linkage[] = L"SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\
 
 namespace {
 
-// A phone book without entries, so that the worker's start does not depend
-// on the machine's dial-up setup.
-class EmptyRasService : public core::RasService {
-public:
-    DWORD EnumEntries(std::vector<EntryInfo>& entries) override {
-        entries.clear();
-        return 0;
-    }
-    DWORD EnumConnections(std::vector<ConnectionInfo>& connections) override {
-        connections.clear();
-        return 0;
-    }
-    DWORD GetConnectState(HRASCONN, RASCONNSTATE&) override { return ERROR_INVALID_HANDLE; }
-    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
-    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
-    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
-    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) override {
-        error = 623;
-        return FALSE;
-    }
-    DWORD HangUp(HRASCONN) override { return 0; }
-};
-
 const wchar_t kServices[] = L"SYSTEM\\CurrentControlSet\\Services\\";
 
 }  // namespace
@@ -48,7 +25,7 @@ NetworkScenario::NetworkScenario() {
     services.tables = tables;
     services.neighbors = neighbors;
     services.processes = runner;
-    services.ras = std::make_shared<EmptyRasService>();
+    services.ras = ras;
     services.toolTimeoutMs = 5000;
 }
 
@@ -70,6 +47,22 @@ FakeAdapter& NetworkScenario::AddAdapter(unsigned long number, const std::wstrin
 
 void NetworkScenario::Bind(const FakeAdapter& adapter, const wchar_t* linkageKey) {
     registry.AppendMultiString(linkageKey, L"Bind", L"\\Device\\" + GuidText(adapter));
+}
+
+DWORD EmptyRasService::EnumEntries(std::vector<EntryInfo>& entries) {
+    ++listings;
+    entries.clear();
+    return 0;
+}
+
+DWORD EmptyRasService::EnumConnections(std::vector<ConnectionInfo>& connections) {
+    connections.clear();
+    return 0;
+}
+
+BOOL EmptyRasService::DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) {
+    error = 623;
+    return FALSE;
 }
 
 std::wstring NetworkScenario::GuidText(const FakeAdapter& adapter) { return Guid(adapter.guid).ToString(); }

@@ -11,6 +11,22 @@ namespace velostra::test {
 extern const wchar_t kTcpipLinkage[];
 extern const wchar_t kTcpip6Linkage[];
 
+// A phone book without entries, so that the worker does not depend on the
+// machine's dial-up setup; it counts how often its entries were listed.
+class EmptyRasService : public core::RasService {
+public:
+    int listings = 0;
+
+    DWORD EnumEntries(std::vector<EntryInfo>& entries) override;
+    DWORD EnumConnections(std::vector<ConnectionInfo>& connections) override;
+    DWORD GetConnectState(HRASCONN, RASCONNSTATE&) override { return ERROR_INVALID_HANDLE; }
+    DWORD GetEntryDialParams(const std::wstring&, RASDIALPARAMSW&, BOOL&) override { return 623; }
+    DWORD GetEapUserIdentity(const std::wstring&, const std::wstring&, EapIdentity&) override { return 780; }
+    DWORD Dial(const std::wstring&, const RASDIALPARAMSW&, const EapIdentity*) override { return 623; }
+    BOOL DialDialog(const std::wstring&, const std::wstring&, HWND, DWORD& error) override;
+    DWORD HangUp(HRASCONN) override { return 0; }
+};
+
 // One PC as the interface code sees it: tables built by the test, the
 // registry keys it reads pre-filled (and put back afterwards), a recording
 // tool runner and a worker over all of them.
@@ -36,6 +52,7 @@ public:
     std::shared_ptr<FakeNetworkTables> tables = std::make_shared<FakeNetworkTables>();
     std::shared_ptr<FakeNeighborResolver> neighbors = std::make_shared<FakeNeighborResolver>();
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    std::shared_ptr<EmptyRasService> ras = std::make_shared<EmptyRasService>();
     core::NetworkServices services;
     RegistryScratch registry;
 

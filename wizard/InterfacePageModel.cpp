@@ -52,7 +52,10 @@ InterfacePageModel::~InterfacePageModel() = default;
 
 void InterfacePageModel::Load() {
     lines_.clear();
-    worker_ = std::make_unique<core::NetworkInterfaceWorker>(services_);
+    auto worker = std::make_unique<core::NetworkInterfaceWorker>(services_);
+    // A phone book that cannot be listed fails the page before anything is listed.
+    worker->GetSystemRasEntries();
+    worker_ = std::move(worker);
     for (const core::InterfaceIdentity& identity : worker_->GetSystemInterfaces()) {
         core::Interface* adapter = worker_->AddInterface(identity.GetId());
         if (adapter == nullptr) {

@@ -225,8 +225,8 @@ bool Interface::IsBound() const {
     return ListsEntry(kTcpipLinkageKeyPath, device) || ListsEntry(kTcpip6LinkageKeyPath, device);
 }
 
-InterfaceStatus Interface::GetStatus() {
-    MIB_IF_ROW2 row = GetMibInterface(false);
+InterfaceStatus Interface::GetStatus(bool useCache) {
+    MIB_IF_ROW2 row = GetMibInterface(useCache);
     if (row.InterfaceIndex == static_cast<NET_IFINDEX>(-1)) {
         return InterfaceStatus_NotPresent;
     }

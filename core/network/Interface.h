@@ -56,8 +56,9 @@ public:
     const std::wstring& GetName() const { return identity_.GetName(); }
     int GetIndex() const { return identity_.GetIndex(); }
 
-    // Re-reads the interface table; the adapter-address list stays as cached.
-    InterfaceStatus GetStatus();
+    // Re-reads the interface table unless useCache; the adapter-address list
+    // stays as cached.
+    InterfaceStatus GetStatus(bool useCache = false);
     InterfaceType GetInterfaceType();
     // The adapter's row; a zero-filled row with index -1 when it has none.
     MIB_IF_ROW2 GetMibInterface(bool useCache);

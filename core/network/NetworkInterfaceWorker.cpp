@@ -48,22 +48,23 @@ NetworkInterfaceWorker::NetworkInterfaceWorker() : NetworkInterfaceWorker(Networ
 
 NetworkInterfaceWorker::NetworkInterfaceWorker(NetworkServices services)
     : services_(WithSystemDefaults(std::move(services))) {
+    // The row holds the index already; asking the system again per row (GUID to
+    // LUID to index) walks its interfaces twice more for every adapter.
     const MIB_IF_TABLE2* table = GetMibInterfaces(true);
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IF_ROW2& row = table->Table[i];
-        NET_LUID luid{};
-        NET_IFINDEX index = 0;
-        int knownIndex = -1;
-        if (services_.tables->ConvertGuidToLuid(row.InterfaceGuid, luid) == NO_ERROR &&
-            services_.tables->ConvertLuidToIndex(luid, index) == NO_ERROR) {
-            knownIndex = static_cast<int>(index);
-        }
-        systemInterfaces_.emplace_back(row.Alias, Guid(row.InterfaceGuid), knownIndex);
+        systemInterfaces_.emplace_back(row.Alias, Guid(row.InterfaceGuid), static_cast<int>(row.InterfaceIndex));
     }
-    systemRasEntries_ = RasEntry::GetSystemRasEntries(services_.ras);
 }
 
 NetworkInterfaceWorker::~NetworkInterfaceWorker() = default;
+
+const std::vector<RasEntry>& NetworkInterfaceWorker::GetSystemRasEntries() {
+    if (!systemRasEntries_) {
+        systemRasEntries_ = RasEntry::GetSystemRasEntries(services_.ras);
+    }
+    return *systemRasEntries_;
+}
 
 const MIB_IF_TABLE2* NetworkInterfaceWorker::GetMibInterfaces(bool useCache) {
     if (!useCache || !interfaceTable_) {
@@ -108,7 +109,9 @@ Interface* NetworkInterfaceWorker::AddInterface(const std::wstring& id) {
             continue;
         }
         auto candidate = std::make_unique<Interface>(this, identity);
-        if (candidate->GetStatus() != InterfaceStatus_NotPresent) {
+        // The tables this worker read when it was made serve every adapter of
+        // one configuration; a fresh table per adapter costs a system walk each.
+        if (candidate->GetStatus(true) != InterfaceStatus_NotPresent) {
             interfaces_.push_back(std::move(candidate));
             return interfaces_.back().get();
         }

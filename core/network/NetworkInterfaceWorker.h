@@ -5,6 +5,7 @@
 #include <netioapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ namespace velostra::core {
 
 // The network-interface item: the global NetBIOS, DNS search-list and WinHTTP
 // settings, the stored adapters and dial-up entries. It lists this PC's
-// adapters and phone-book entries when it is made, and caches the system
-// tables its adapters query.
+// adapters when it is made, its phone-book entries when first asked, and
+// caches the system tables its adapters query.
 class NetworkInterfaceWorker : public Worker {
 public:
     // Reads this PC's adapters and entries through the system.
@@ -65,7 +66,9 @@ public:
 
     const std::vector<InterfaceIdentity>& GetSystemInterfaces() const { return systemInterfaces_; }
     const std::vector<std::unique_ptr<Interface>>& GetInterfaces() const { return interfaces_; }
-    const std::vector<RasEntry>& GetSystemRasEntries() const { return systemRasEntries_; }
+    // Listed from the system at the first call, then kept: loading a
+    // configuration never needs this PC's phone book.
+    const std::vector<RasEntry>& GetSystemRasEntries();
     std::vector<RasEntry>& GetRasEntries() { return rasEntries_; }
     const std::vector<RasEntry>& GetRasEntries() const { return rasEntries_; }
 
@@ -81,7 +84,7 @@ private:
     ByteBuffer winHttpSettings_;
     std::vector<InterfaceIdentity> systemInterfaces_;
     std::vector<std::unique_ptr<Interface>> interfaces_;
-    std::vector<RasEntry> systemRasEntries_;
+    std::optional<std::vector<RasEntry>> systemRasEntries_;
     std::vector<RasEntry> rasEntries_;
     std::shared_ptr<const MIB_IF_TABLE2> interfaceTable_;
     std::shared_ptr<const IP_ADAPTER_ADDRESSES> adapterAddresses_;

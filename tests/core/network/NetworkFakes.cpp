@@ -123,6 +123,7 @@ std::shared_ptr<const MIB_IPFORWARD_TABLE2> FakeNetworkTables::ReadRoutingTable(
 }
 
 DWORD FakeNetworkTables::ConvertGuidToLuid(const GUID& id, NET_LUID& luid) {
+    ++conversions;
     for (const FakeAdapter& adapter : adapters) {
         if (IsEqualGUID(adapter.guid, id)) {
             luid.Value = adapter.index;
@@ -133,6 +134,7 @@ DWORD FakeNetworkTables::ConvertGuidToLuid(const GUID& id, NET_LUID& luid) {
 }
 
 DWORD FakeNetworkTables::ConvertLuidToIndex(const NET_LUID& luid, NET_IFINDEX& index) {
+    ++conversions;
     index = static_cast<NET_IFINDEX>(luid.Value);
     return NO_ERROR;
 }

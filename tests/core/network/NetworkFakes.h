@@ -75,6 +75,7 @@ public:
     int interfaceTableReads = 0;
     int adapterListReads = 0;
     int routingTableReads = 0;
+    int conversions = 0;
 
     std::shared_ptr<const MIB_IF_TABLE2> ReadInterfaceTable() override;
     std::shared_ptr<const IP_ADAPTER_ADDRESSES> ReadAdapterAddresses() override;

@@ -86,6 +86,40 @@ TEST(NetworkInterfaceWorkerTest, StatusRefreshesOnlyTheInterfaceTable) {
     EXPECT_EQ(InterfaceStatus_NotPresent, iface.GetStatus());
 }
 
+// A configuration load makes the worker and adds every stored adapter: the
+// tables read once serve them all, the row's own index is taken as it is, and
+// the phone book is listed only when something asks for this PC's entries.
+TEST(NetworkInterfaceWorkerTest, OneReadOfTheTablesServesEveryAdapter) {
+    NetworkScenario pc;
+    const NET_IFINDEX indexes[] = {12, 5, 40};
+    for (int i = 0; i < 3; ++i) {
+        pc.Bind(pc.AddAdapter(0x430 + i, L"Adapter " + std::to_wstring(i), indexes[i]));
+    }
+    pc.tables->adapters[1].admin = NET_IF_ADMIN_STATUS_DOWN;  // disabled is present too
+    pc.tables->adapters[2].listed = false;                   // no addresses: not present
+
+    NetworkInterfaceWorker& worker = pc.Worker();
+    ASSERT_EQ(3u, worker.GetSystemInterfaces().size());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(static_cast<int>(indexes[i]), worker.GetSystemInterfaces()[i].GetIndex());
+    }
+    EXPECT_NE(nullptr, worker.AddInterface(NetworkScenario::GuidText(pc.tables->adapters[0])));
+    EXPECT_NE(nullptr, worker.AddInterface(NetworkScenario::GuidText(pc.tables->adapters[1])));
+    EXPECT_EQ(nullptr, worker.AddInterface(NetworkScenario::GuidText(pc.tables->adapters[2])));
+    EXPECT_NE(nullptr, worker.AddInterface(L"5"));
+    EXPECT_EQ(1, pc.tables->interfaceTableReads);
+    EXPECT_EQ(1, pc.tables->adapterListReads);
+    EXPECT_EQ(0, pc.tables->conversions);
+    EXPECT_EQ(0, pc.ras->listings);
+
+    worker.GetSystemRasEntries();
+    worker.GetSystemRasEntries();
+    EXPECT_EQ(1, pc.ras->listings);
+    // Asked for on its own, an adapter's status is still the system's current one.
+    EXPECT_EQ(InterfaceStatus_Disabled, worker.GetInterfaces()[1]->GetStatus());
+    EXPECT_EQ(2, pc.tables->interfaceTableReads);
+}
+
 class GlobalSettingsTest : public ::testing::Test {
 protected:
     NetworkScenario pc;

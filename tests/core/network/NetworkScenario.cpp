@@ -17,21 +17,6 @@ const wchar_t kTcpip6Linkage[] = L"SYSTEM\\CurrentControlSet\\Services\\Tcpip6\\
 
 namespace {
 
-// A phone book without entries, so that the worker's start does not depend
-// on the machine's dial-up setup.
-class EmptyRasService : public NoDialRasService {
-public:
-    DWORD EnumEntries(std::vector<EntryInfo>& entries) override {
-        entries.clear();
-        return 0;
-    }
-    DWORD EnumConnections(std::vector<ConnectionInfo>& connections) override {
-        connections.clear();
-        return 0;
-    }
-    DWORD GetConnectState(HRASCONN, RASCONNSTATE&) override { return ERROR_INVALID_HANDLE; }
-};
-
 const wchar_t kServices[] = L"SYSTEM\\CurrentControlSet\\Services\\";
 
 }  // namespace
@@ -41,7 +26,7 @@ NetworkScenario::NetworkScenario() {
     services.tables = tables;
     services.neighbors = neighbors;
     services.processes = runner;
-    services.ras = std::make_shared<EmptyRasService>();
+    services.ras = ras;
     services.toolTimeoutMs = 5000;
 }
 
@@ -63,6 +48,17 @@ FakeAdapter& NetworkScenario::AddAdapter(unsigned long number, const std::wstrin
 
 void NetworkScenario::Bind(const FakeAdapter& adapter, const wchar_t* linkageKey) {
     registry.AppendMultiString(linkageKey, L"Bind", L"\\Device\\" + GuidText(adapter));
+}
+
+DWORD EmptyRasService::EnumEntries(std::vector<EntryInfo>& entries) {
+    ++listings;
+    entries.clear();
+    return 0;
+}
+
+DWORD EmptyRasService::EnumConnections(std::vector<ConnectionInfo>& connections) {
+    connections.clear();
+    return 0;
 }
 
 std::wstring NetworkScenario::GuidText(const FakeAdapter& adapter) { return Guid(adapter.guid).ToString(); }

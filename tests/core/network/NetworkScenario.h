@@ -11,6 +11,17 @@ namespace velostra::test {
 extern const wchar_t kTcpipLinkage[];
 extern const wchar_t kTcpip6Linkage[];
 
+// A phone book without entries, so that the worker does not depend on the
+// machine's dial-up setup; it counts how often its entries were listed.
+class EmptyRasService : public NoDialRasService {
+public:
+    int listings = 0;
+
+    DWORD EnumEntries(std::vector<EntryInfo>& entries) override;
+    DWORD EnumConnections(std::vector<ConnectionInfo>& connections) override;
+    DWORD GetConnectState(HRASCONN, RASCONNSTATE&) override { return ERROR_INVALID_HANDLE; }
+};
+
 // One PC as the interface code sees it: tables built by the test, the
 // registry keys it reads pre-filled (and put back afterwards), a recording
 // tool runner and a worker over all of them.
@@ -36,6 +47,7 @@ public:
     std::shared_ptr<FakeNetworkTables> tables = std::make_shared<FakeNetworkTables>();
     std::shared_ptr<FakeNeighborResolver> neighbors = std::make_shared<FakeNeighborResolver>();
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    std::shared_ptr<EmptyRasService> ras = std::make_shared<EmptyRasService>();
     core::NetworkServices services;
     RegistryScratch registry;
 

@@ -34,9 +34,6 @@ const struct {
     throw VelostraCppLib::Exception(L"SystemError", call);
 }
 
-// Blobs DPAPI allocates for us.
-using UniqueDpapiBlob = velostra::UniqueHandle<velostra::LocalMemoryTraits>;
-
 }  // namespace
 
 void SmtpSettings::Load(IDictionary* dictionary) {
@@ -92,7 +89,7 @@ std::wstring SmtpSettings::Protect(const std::wstring& plain) {
     if (!::CryptProtectData(&input, kDescription, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
         ThrowSystemError(L"CryptProtectData");
     }
-    UniqueDpapiBlob owner(output.pbData);
+    velostra::UniqueLocalMemory owner(output.pbData);  // DPAPI allocates the blob with LocalAlloc
     const std::string text = Base64Encode(output.pbData, output.cbData);
     return kMarker + std::wstring(text.begin(), text.end());
 }
@@ -115,7 +112,7 @@ std::wstring SmtpSettings::Unprotect(const std::wstring& stored) {
         !::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
         ThrowSystemError(L"CryptUnprotectData");
     }
-    UniqueDpapiBlob owner(output.pbData);
+    velostra::UniqueLocalMemory owner(output.pbData);
     std::wstring plain(reinterpret_cast<const wchar_t*>(output.pbData), output.cbData / sizeof(wchar_t));
     ::SecureZeroMemory(output.pbData, output.cbData);
     return plain;

@@ -2,6 +2,7 @@
 
 #include <comdef.h>
 #include <ole2.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -169,7 +170,21 @@ void DOMDocument::CreateObject(ComPtr<IXMLDOMDocument2>& document, int& version)
 
 void DOMDocument::Load(const std::wstring& path) {
     SetParseOptions(document_.Get(), false);
-    VariantValue source(path);
+    // Given a path, the library binds a URL moniker to the file, which costs
+    // several times the parse of a small document. A stream on the file reads
+    // the same bytes, with the same encoding detection. A file that cannot be
+    // opened is still handed to the library by path, so that its own reason
+    // text reports it.
+    VariantValue source;
+    ComPtr<IStream> stream;
+    if (SUCCEEDED(::SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,
+                                           FALSE, nullptr, stream.GetAddressOf()))) {
+        source.Put()->vt = VT_UNKNOWN;
+        source.Get().punkVal = stream.Detach();
+    } else {
+        source.Put()->vt = VT_BSTR;
+        source.Get().bstrVal = ::SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    }
     VARIANT_BOOL loaded = VARIANT_FALSE;
     const HRESULT hr = document_->load(source.Get(), &loaded);
     const ParseResult error = ReadParseError(document_.Get(), hr, loaded);

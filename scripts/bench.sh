@@ -23,24 +23,40 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "${VELOSTRA_JOBS:-$(nproc)}" --target \
   VelostraConsole VelostraLib tanglemoor_registry \
-  velostra_bench_timer velostra_bench_bare_office velostra_bench_load velostra_bench_items
+  velostra_bench_timer velostra_bench_bare_office velostra_bench_load velostra_bench_items \
+  velostra_bench_nbtstat
 
 export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME="$bench/home"
 # A server of an earlier prefix must not outlive its files.
-[ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
+if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
 rm -rf "$bench"
 mkdir -p "$HOME" "$bench/configs"
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# A display of its own: on Windows the desktop always exists, and without a
+# display Wine would try, and fail, to start one in every program.
+xvfb=
+for n in $(seq 150 199); do
+  if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 0.5
+  if kill -0 "$xvfb" 2>/dev/null; then export DISPLAY=":$n"; break; fi
+  xvfb=
+done
+[ -n "$xvfb" ] || { echo "bench: no X display could be started (Xvfb)" >&2; exit 1; }
+trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb" 2>/dev/null || true' EXIT
 wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
 setsid wineserver -p </dev/null >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Devices' /v "Office Laser" /d "winspool,Ne01:" /f </dev/null >/dev/null 2>&1
+# Wine has no nbtstat.exe: a stand-in that ends at once, so that the hosts item
+# starts and waits for a program as it does on Windows (the bare program too).
+cp "$build/bench/velostra_bench_nbtstat.exe" "$WINEPREFIX/drive_c/windows/system32/nbtstat.exe"
 
 # The program folder as installed, with the benchmark programs beside it.
 program="$bench/program"
 cp -r "$build/bin" "$program"
-cp "$build"/bench/*.exe "$program/"
+cp "$build"/bench/velostra_bench_{timer,bare_office,load,items}.exe "$program/"
 printf '[Velostra]\r\nConfigRoot=%s\r\nStats=0\r\n' "$(winepath -w "$bench/configs")" > "$program/Velostra.ini"
 win() { winepath -w "$1" 2>/dev/null; }
 timer="$program/velostra_bench_timer.exe"
@@ -62,14 +78,13 @@ plugin_config() {  # <name> <items>: prints the configuration's Windows path
   {
     printf '<Velostra version="1.2" name="%s" iconId="1"><Printer defaultPrinter="Office Laser"/><VelostraPlugin>' "$1"
     for ((i = 0; i < $2; i++)); do
-      printf '<Plugin pluginId="Tanglemoor.Registry"><Configuration name="1" value="[DATA]HKEY_CURRENT_USER\\Software\\VelostraBench"/>'
-      printf '<Configuration name="1.Value%d" value="[REG_SZ]%d"/></Plugin>' "$i" "$i"
+      printf '<Plugin pluginId="Tanglemoor.Registry"><Configuration name="1" value="[DATA]HKEY_CURRENT_USER\\Control Panel\\Mouse"/>'
+      printf '<Configuration name="1.DoubleClickSpeed" value="[REG_SZ]%d"/></Plugin>' "$((400 + i % 200))"
     done
     printf '</VelostraPlugin></Velostra>\n'
   } > "$folder/config.xml"
   win "$folder/config.xml"
 }
-wine reg add 'HKCU\Software\VelostraBench' /f </dev/null >/dev/null 2>&1
 arguments=("$(plugin_config Items0 0)")
 for n in 10 100 1000; do arguments+=("$n" "$(plugin_config "Items$n" "$n")"); done
 (cd "$program" && wine ./velostra_bench_items.exe "${BENCH_ITEM_ROUNDS:-5}" "${arguments[@]}" </dev/null 2>&1 >/dev/null | tr -d '\r')

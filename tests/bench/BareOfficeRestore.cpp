@@ -65,6 +65,20 @@ void SetDword(HKEY root, const wchar_t* path, const wchar_t* name, DWORD value) 
     }
 }
 
+bool SetWallpaper() {
+    IActiveDesktop* desktop = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ActiveDesktop, nullptr, CLSCTX_ALL, IID_IActiveDesktop,
+                                reinterpret_cast<void**>(&desktop)))) {
+        return false;
+    }
+    WALLPAPEROPT options{sizeof(options), WPSTYLE_CENTER};
+    const bool applied = SUCCEEDED(desktop->SetWallpaper(L"", 0)) &&
+                         SUCCEEDED(desktop->SetWallpaperOptions(&options, 0)) &&
+                         SUCCEEDED(desktop->ApplyChanges(AD_APPLY_ALL));
+    desktop->Release();
+    return applied;
+}
+
 }  // namespace
 
 int wmain() {
@@ -101,16 +115,16 @@ int wmain() {
     // Default printer.
     SetDefaultPrinterW(L"Office Laser");
 
-    // Desktop: Active Desktop for the wallpaper, then the screen saver.
-    IUnknown* desktop = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ActiveDesktop, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                   reinterpret_cast<void**>(&desktop)))) {
-        desktop->Release();
+    // Desktop: Active Desktop for the wallpaper, then the screen saver. Like
+    // the desktop item, it stops at the first call that fails (under Wine,
+    // setting the wallpaper).
+    if (SetWallpaper()) {
+        const UINT save = SPIF_UPDATEINIFILE | SPIF_SENDCHANGE;
+        SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, save);
+        SetString(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"SCRNSAVE.EXE",
+                  L"C:\\windows\\system32\\scrnsave.scr");
+        SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, 600, nullptr, save);
     }
-    const UINT save = SPIF_UPDATEINIFILE | SPIF_SENDCHANGE;
-    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, save);
-    SetString(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"SCRNSAVE.EXE", L"C:\\windows\\system32\\scrnsave.scr");
-    SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, 600, nullptr, save);
 
     // The application, started without waiting.
     RunAndWait(SystemFolder() + L"\\cmd.exe", L"/c echo Welcome to the office>\"%TEMP%\\velostra-office.txt\"", false);

@@ -13,6 +13,21 @@
 
 namespace {
 
+// Waits, with a limit, until every process the run started has ended, so
+// that a program left running by one run (an application a restore starts
+// without waiting) does not slow the next. Not part of the figure.
+void WaitUntilEmpty(HANDLE job) {
+    for (int waited = 0; waited < 30000; waited += 10) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
+                                       nullptr) ||
+            accounting.ActiveProcesses == 0) {
+            return;
+        }
+        Sleep(10);
+    }
+}
+
 double Run(const std::wstring& commandLine) {
     std::wstring line = commandLine;
     STARTUPINFOW startup{sizeof(startup)};
@@ -24,16 +39,26 @@ double Run(const std::wstring& commandLine) {
                              nullptr);
     startup.hStdOutput = nul;
     startup.hStdError = nul;
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
     PROCESS_INFORMATION process{};
     LARGE_INTEGER start, end, frequency;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process)) {
         std::fwprintf(stderr, L"cannot start: %ls (%lu)\n", commandLine.c_str(), GetLastError());
         ExitProcess(2);
     }
+    if (job) {
+        AssignProcessToJobObject(job, process.hProcess);
+    }
+    ResumeThread(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     QueryPerformanceCounter(&end);
+    if (job) {
+        WaitUntilEmpty(job);
+        CloseHandle(job);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(nul);
@@ -56,12 +81,20 @@ int wmain(int argc, wchar_t** argv) {
     const int rounds = _wtoi(argv[1]);
     const int warmUp = _wtoi(argv[2]);
     const std::vector<std::wstring> commands(argv + 3, argv + argc);
+    // On Windows the desktop always exists. Wine starts it with the first
+    // process that needs it and ends it when the last one leaves, so without
+    // this every run would pay for starting the desktop process.
+    GetDesktopWindow();
     std::vector<std::vector<double>> times(commands.size());
     std::vector<double> ratios;
     for (int round = -warmUp; round < rounds; ++round) {
-        std::vector<double> these;
-        for (const std::wstring& command : commands) {
-            these.push_back(Run(command));
+        // Every other round runs the commands in reverse order: a run is a
+        // little slower or faster for what ran just before it, and this
+        // spreads that over all of them.
+        std::vector<double> these(commands.size());
+        for (size_t k = 0; k < commands.size(); ++k) {
+            const size_t i = round % 2 == 0 ? k : commands.size() - 1 - k;
+            these[i] = Run(commands[i]);
         }
         if (round < 0) {
             continue;

@@ -4,9 +4,9 @@
 // element, each attribute), interleaved. Prints the median of each and their
 // ratio. Run from the program folder so the plug-ins are found.
 #include <winsock2.h>
-#include <winsock2.h>
 #include <windows.h>
 #include <msxml2.h>
+#include <shlwapi.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -91,13 +91,16 @@ std::size_t BareLoad(const std::wstring& path) {
     document->put_async(VARIANT_FALSE);
     document->put_validateOnParse(VARIANT_FALSE);
     document->put_resolveExternals(VARIANT_FALSE);
+    // From a stream on the file, as the project's loader reads it.
+    ComPtr<IStream> stream;
+    SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
+                           stream.GetAddressOf());
     VARIANT file;
     VariantInit(&file);
-    file.vt = VT_BSTR;
-    file.bstrVal = SysAllocString(path.c_str());
+    file.vt = VT_UNKNOWN;
+    file.punkVal = stream.Get();
     VARIANT_BOOL loaded = VARIANT_FALSE;
     document->load(file, &loaded);
-    VariantClear(&file);
     std::size_t reads = 0;
     for (const wchar_t* section : {L"NetworkDataBase", L"NetworkInterface", L"Domain", L"SharedResource",
                                    L"InternetOption", L"NetworkRedirection", L"Printer", L"Desktop", L"Execution",

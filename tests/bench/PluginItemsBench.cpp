@@ -27,11 +27,18 @@ double Restore(const std::wstring& path) {
     LARGE_INTEGER start, end, frequency;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
+    std::int32_t exitCode = -1;
     {
         velostra::ui::console::CProcessorConsole console(velostra::ui::console::ConfigurationFolder(path));
         console.Run(path);
+        exitCode = console.GetExitCode();
     }
     QueryPerformanceCounter(&end);
+    // A figure of failing items would measure the error path.
+    if (exitCode != 0) {
+        std::fwprintf(stderr, L"restore of %ls did not succeed (exit code %d)\n", path.c_str(), exitCode);
+        ExitProcess(2);
+    }
     return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 

@@ -120,6 +120,48 @@ TEST_F(DOMDocumentTest, ParseErrorsBecomeInvalidFormatWithTheLine) {
     EXPECT_NO_THROW(doc.Validate(L"Z:\\no\\such\\schema.xsd"));
 }
 
+// Files are read through a stream, not by URL: the encoding must still come
+// from the bytes, and a file another program has open must still be read.
+TEST_F(DOMDocumentTest, FilesOfEveryEncodingLoadAndAFileOpenElsewhereToo) {
+    const std::wstring folder = test::ScratchDir(L"fnd-dom-encodings");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8 without mark", "<r v='\xE6\x97\xA5\xC3\xA9'/>"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?><r v='\xE6\x97\xA5\xC3\xA9'/>"},
+        {"UTF-16 with mark", std::string("\xFF\xFE<\0r\0 \0v\0=\0'\0\xE5\x65\xE9\0'\0/\0>\0", 24)},
+        {"declared Latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r v='\xE6\x97\xA5\xC3\xA9'/>"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = folder + L"\\doc.xml";
+        WriteBytes(path, c.bytes);
+        DOMDocument doc;
+        ASSERT_NO_THROW(doc.Load(path)) << c.name;
+        const std::wstring expected =
+            std::string(c.name) == "declared Latin-1" ? L"\x00E6\x0097\x00A5\x00C3\x00A9" : L"\x65E5\x00E9";
+        EXPECT_EQ(doc.GetDocumentElement().GetAttribute(L"v"), expected) << c.name;
+    }
+
+    const std::wstring path = folder + L"\\open.xml";
+    WriteBytes(path, "<r v='1'/>");
+    HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DOMDocument doc;
+    EXPECT_NO_THROW(doc.Load(path));
+    EXPECT_EQ(doc.GetDocumentElement().GetAttribute(L"v"), L"1");
+    ::CloseHandle(writer);
+
+    // Held with no sharing, it cannot be read: reported like a missing file.
+    HANDLE exclusive = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(doc.Load(path), InvalidFormatException);
+    ::CloseHandle(exclusive);
+    EXPECT_THROW(doc.Load(folder), InvalidFormatException) << "a folder";
+}
+
 TEST_F(DOMDocumentTest, ChildListsStopAtTheFirstNonElement) {
     DOMDocument doc;
     doc.LoadXML(L"<r><a/><!--c--><b/></r>");

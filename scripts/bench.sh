@@ -4,14 +4,17 @@
 #  1. restore: VelostraConsole.exe restoring samples/Office against a bare
 #     program making the same platform calls, run in turn (BENCH_PAIRS pairs,
 #     default 21, after two warm-up pairs): median time of each, median ratio;
+#     1b: the same against the bare program loading the print spooler late;
 #  2. load: a generated configuration of 200 applications, 50 adapters and 100
 #     plug-in items loaded with the project's loader against a bare MSXML 6
 #     load with the same queries: medians and ratio;
 #  3. plug-in items: restores of 10, 100 and 1000 registry plug-in items of
 #     one id against the same configuration without them, in one process
 #     (BENCH_ITEM_ROUNDS rounds, default 5): cost per item.
-# Times are taken inside Wine (1: from process creation to exit); a busy
-# machine makes them noisy, which the interleaving spreads over both sides.
+# Times are taken inside Wine (1: from process creation to exit, each run
+# starting once the last one's processes have all ended); a busy machine makes
+# them noisy, which the interleaving spreads over both sides. The prefix runs
+# on a private X display, so the desktop stands as it does on Windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pairs=${BENCH_PAIRS:-21}
@@ -23,8 +26,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "${VELOSTRA_JOBS:-$(nproc)}" --target \
   VelostraConsole VelostraLib tanglemoor_registry \
-  velostra_bench_timer velostra_bench_bare_office velostra_bench_load velostra_bench_items \
-  velostra_bench_nbtstat
+  velostra_bench_timer velostra_bench_bare_office velostra_bench_bare_office_late velostra_bench_load \
+  velostra_bench_items velostra_bench_nbtstat
 
 export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME="$bench/home"
 # A server of an earlier prefix must not outlive its files.
@@ -56,7 +59,7 @@ cp "$build/bench/velostra_bench_nbtstat.exe" "$WINEPREFIX/drive_c/windows/system
 # The program folder as installed, with the benchmark programs beside it.
 program="$bench/program"
 cp -r "$build/bin" "$program"
-cp "$build"/bench/velostra_bench_{timer,bare_office,load,items}.exe "$program/"
+cp "$build"/bench/velostra_bench_{timer,bare_office,bare_office_late,load,items}.exe "$program/"
 printf '[Velostra]\r\nConfigRoot=%s\r\nStats=0\r\n' "$(winepath -w "$bench/configs")" > "$program/Velostra.ini"
 win() { winepath -w "$1" 2>/dev/null; }
 timer="$program/velostra_bench_timer.exe"
@@ -66,7 +69,13 @@ echo "== 1. restore of samples/Office: console against the bare platform calls (
 mkdir -p "$bench/configs/Office"
 cp "$root/samples/Office/config.xml" "$bench/configs/Office/config.xml"
 office=$(win "$bench/configs/Office/config.xml")
+# What is measured, as the console reports it (under Wine the desktop item
+# stops at the wallpaper, which Wine does not implement; the bare program
+# stops there too).
+wine "$console" "$office" </dev/null | tr -d '\r' | sed 's/^/  console: /' || true
 wine "$timer" "$pairs" 2 "\"$console\" \"$office\"" "\"$(win "$program/velostra_bench_bare_office.exe")\"" </dev/null | tr -d '\r'
+echo "-- 1b. the same, the bare program loading the print spooler at its call as the console does"
+wine "$timer" "$pairs" 2 "\"$console\" \"$office\"" "\"$(win "$program/velostra_bench_bare_office_late.exe")\"" </dev/null | tr -d '\r'
 
 echo; echo "== 2. large configuration load: project loader against bare MSXML 6"
 (cd "$program" && wine ./velostra_bench_load.exe "$pairs" </dev/null | tr -d '\r')

@@ -1,6 +1,8 @@
 // The platform calls a restore of samples/Office makes, and nothing else: no
 // configuration file, no MSXML, no item reports. scripts/bench.sh times it
-// against VelostraConsole.exe restoring the same configuration.
+// against VelostraConsole.exe restoring the same configuration. Built twice:
+// with the print spooler linked as usual, and (BENCH_LATE_SPOOLER) loading it
+// at the printer call, as the console's delay-loading does.
 #include <winsock2.h>
 #include <windows.h>
 #include <wininet.h>
@@ -113,7 +115,16 @@ int wmain() {
               L"http://intranet.office.example/");
 
     // Default printer.
+#ifdef BENCH_LATE_SPOOLER
+    if (HMODULE spooler = LoadLibraryW(L"winspool.drv")) {
+        using SetDefaultPrinterFunction = BOOL(WINAPI*)(LPCWSTR);
+        if (auto set = reinterpret_cast<SetDefaultPrinterFunction>(GetProcAddress(spooler, "SetDefaultPrinterW"))) {
+            set(L"Office Laser");
+        }
+    }
+#else
     SetDefaultPrinterW(L"Office Laser");
+#endif
 
     // Desktop: Active Desktop for the wallpaper, then the screen saver. Like
     // the desktop item, it stops at the first call that fails (under Wine,

@@ -1,15 +1,8 @@
 #pragma once
 // Resource ids of the restore program (Velostra.rc and its satellites).
 
-#define IDI_VELOSTRA 128
-#define IDI_PLACE_1 502
-#define IDI_PLACE_2 503
-#define IDI_PLACE_3 504
-#define IDI_PLACE_4 505
-#define IDI_PLACE_HOME 506
-#define IDI_PLACE_OFFICE 507
-#define IDI_PLACE_SCHOOL 508
-#define IDI_PLACE_OUTDOORS 509
+#include "engine/ConfigurationIconResources.h"
+
 #define IDI_WIZARD 15616
 
 #define IDR_DETAIL_TEMPLATE 129

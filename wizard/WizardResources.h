@@ -1,5 +1,6 @@
 #pragma once
 // Resource ids of the capture wizard (VelostraWizard.rc and its satellites).
+#include "engine/ConfigurationIconResources.h"
 
 // Pages, in sheet order; the flow between them jumps by these ids.
 #define IDD_WELCOME 131
@@ -12,16 +13,7 @@
 #define IDD_COMPLETION 135
 #define IDD_EXECUTION 500
 
-// Pictures and menus.
-#define IDI_VELOSTRA 128
-#define IDI_PLACE_1 502
-#define IDI_PLACE_2 503
-#define IDI_PLACE_3 504
-#define IDI_PLACE_4 505
-#define IDI_PLACE_HOME 506
-#define IDI_PLACE_OFFICE 507
-#define IDI_PLACE_SCHOOL 508
-#define IDI_PLACE_OUTDOORS 509
+// Pictures and menus; the configuration icons come from the engine.
 #define IDI_ADMIN_SHIELD 15616
 #define IDB_CHECKBOXES 129
 #define IDB_WATERMARK 133

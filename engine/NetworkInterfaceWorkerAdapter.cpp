@@ -143,9 +143,10 @@ NetworkInterfaceWorkerAdapter::NetworkInterfaceWorkerAdapter(core::NetworkInterf
                                                              ConnectivityServiceFactory connectivityService)
     : WorkerAdapter(IDS_NETWORK_ICON, IDS_NETWORK_NAME, IDS_NETWORK_DESCRIPTION),
       worker(worker),
-      connectivityService(connectivityService
-                              ? std::move(connectivityService)
-                              : ConnectivityServiceFactory([] { return std::make_unique<SystemConnectivityService>(); })) {}
+      connectivityService(connectivityService ? std::move(connectivityService)
+                                              : ConnectivityServiceFactory([managers = worker ? worker->GetServices().networkList : nullptr] {
+                                                    return std::make_unique<SystemConnectivityService>(managers);
+                                                })) {}
 
 std::int32_t NetworkInterfaceWorkerAdapter::OnGetSystemConfiguration(WorkerReportDocument&) {
     worker->OnGetSystemConfiguration();

@@ -8,31 +8,32 @@ namespace velostra::ui {
 
 namespace {
 
-const CLSID kNetworkListManager = {0xDCB00C01, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
-const IID kINetworkListManager = {0xDCB00000, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
 const IID kINetworkConnectionEvents = {0xDCB00007, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
 
 }  // namespace
 
+SystemConnectivityService::SystemConnectivityService(std::shared_ptr<core::NetworkListManagerFactory> managers)
+    : managers_(managers ? std::move(managers) : core::NetworkListManagerFactory::System()) {}
+
 SystemConnectivityService::~SystemConnectivityService() { Unsubscribe(); }
 
 HRESULT SystemConnectivityService::FindConnection(const core::Interface& networkInterface, GUID& connectionId) {
-    Microsoft::WRL::ComPtr<INetworkConnection> connection = networkInterface.GetNetworkConnection();
-    if (!connection) {
+    core::NetworkConnection found = networkInterface.GetNetworkConnection();
+    if (!found.connection) {
         return S_FALSE;
     }
-    HRESULT hr = connection->GetConnectionId(&connectionId);
+    HRESULT hr = found.connection->GetConnectionId(&connectionId);
     if (FAILED(hr)) {
         return hr;
     }
-    connections_.push_back({connectionId, connection});
+    connections_.push_back({connectionId, std::move(found)});
     return S_OK;
 }
 
 HRESULT SystemConnectivityService::GetConnectivity(const GUID& connectionId, NLM_CONNECTIVITY& connectivity) {
     for (const Connection& known : connections_) {
         if (IsEqualGUID(known.id, connectionId)) {
-            return known.connection->GetConnectivity(&connectivity);
+            return known.connection.connection->GetConnectivity(&connectivity);
         }
     }
     return E_INVALIDARG;
@@ -40,10 +41,13 @@ HRESULT SystemConnectivityService::GetConnectivity(const GUID& connectionId, NLM
 
 HRESULT SystemConnectivityService::Subscribe(INetworkConnectionEvents* sink) {
     Unsubscribe();
-    Microsoft::WRL::ComPtr<IUnknown> manager;
-    HRESULT hr = ::CoCreateInstance(kNetworkListManager, nullptr, CLSCTX_ALL, kINetworkListManager, &manager);
+    Microsoft::WRL::ComPtr<INetworkListManager> manager;
+    HRESULT hr = managers_->Create(manager);
     if (FAILED(hr)) {
         return hr;
+    }
+    if (!manager) {
+        return E_POINTER;
     }
     Microsoft::WRL::ComPtr<IConnectionPointContainer> container;
     hr = manager.As(&container);
@@ -60,6 +64,7 @@ HRESULT SystemConnectivityService::Subscribe(INetworkConnectionEvents* sink) {
     if (FAILED(hr)) {
         return hr;
     }
+    subscriptionManager_ = manager;
     connectionPoint_ = point;
     cookie_ = cookie;
     return S_OK;
@@ -71,6 +76,7 @@ void SystemConnectivityService::Unsubscribe() {
         connectionPoint_.Reset();
         cookie_ = 0;
     }
+    subscriptionManager_.Reset();
 }
 
 }  // namespace velostra::ui

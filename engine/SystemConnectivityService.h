@@ -4,14 +4,20 @@
 #include <ocidl.h>
 #include <wrl/client.h>
 
+#include <memory>
 #include <vector>
+
+#include "core/network/Interface.h"
+#include "core/network/NetworkListManagerFactory.h"
 
 namespace velostra::ui {
 
-// The system's Network List Manager.
+// The system's Network List Manager. Every COM object it holds was made on
+// the wait's watcher thread and is released with it, on that thread.
 class SystemConnectivityService : public ConnectivityService {
 public:
-    SystemConnectivityService() = default;
+    // Null managers: the system's.
+    explicit SystemConnectivityService(std::shared_ptr<core::NetworkListManagerFactory> managers = nullptr);
     ~SystemConnectivityService() override;
     SystemConnectivityService(const SystemConnectivityService&) = delete;
     SystemConnectivityService& operator=(const SystemConnectivityService&) = delete;
@@ -26,10 +32,14 @@ public:
 private:
     struct Connection {
         GUID id;
-        Microsoft::WRL::ComPtr<INetworkConnection> connection;
+        core::NetworkConnection connection;
     };
 
+    std::shared_ptr<core::NetworkListManagerFactory> managers_;
     std::vector<Connection> connections_;
+    // The subscription's manager stays with its connection point, for the
+    // same reason as a connection's.
+    Microsoft::WRL::ComPtr<INetworkListManager> subscriptionManager_;
     Microsoft::WRL::ComPtr<IConnectionPoint> connectionPoint_;
     DWORD cookie_ = 0;
 };

@@ -19,11 +19,6 @@ namespace velostra::core {
 
 namespace {
 
-// {DCB00C01-570F-4A9B-8D69-199FDBA5723B}
-const CLSID kNetworkListManager = {0xDCB00C01, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
-// {DCB00000-570F-4A9B-8D69-199FDBA5723B}
-const IID kINetworkListManager = {0xDCB00000, 0x570F, 0x4A9B, {0x8D, 0x69, 0x19, 0x9F, 0xDB, 0xA5, 0x72, 0x3B}};
-
 constexpr ULONG kInfiniteLifetime = 0xFFFFFFFF;
 const wchar_t kZeroMac[] = L"00:00:00:00:00:00";
 
@@ -107,6 +102,49 @@ void RequirePrefixLength(const std::wstring& name, const std::wstring& text) {
         throw InvalidFormatException(L"Interface::SaveSystemConfiguration",
                                      FormatPrintf(L"%s [%s] is not an IPv6 prefix length", name.c_str(), text.c_str()));
     }
+}
+
+const wchar_t kSaveSystemConfiguration[] = L"Interface::SaveSystemConfiguration";
+
+// Old configurations kept addresses, gateways and servers with empty values
+// as they were written. netsh cannot be given an empty value (a missing next
+// hop even makes an on-link route), so such an entry is left out, with a log
+// line of its own, and the rest of the adapter is applied.
+std::vector<AddressEntry> WithoutEmpty(const std::wstring& adapter, const std::wstring& what,
+                                       const std::vector<AddressEntry>& entries, bool withMask) {
+    std::vector<AddressEntry> kept;
+    int position = 0;
+    for (const AddressEntry& entry : entries) {
+        ++position;
+        if (entry.ipAddress.empty()) {
+            ErrorLog::Write(kSaveSystemConfiguration,
+                            FormatPrintf(L"%s: %s %d has no address and is skipped.", adapter.c_str(), what.c_str(),
+                                         position));
+        } else if (withMask && entry.subnetMask.empty()) {
+            ErrorLog::Write(kSaveSystemConfiguration,
+                            FormatPrintf(L"%s: %s %d [%s] has no subnet mask and is skipped.", adapter.c_str(),
+                                         what.c_str(), position, entry.ipAddress.c_str()));
+        } else {
+            kept.push_back(entry);
+        }
+    }
+    return kept;
+}
+
+// What netsh gets of one family: the stored settings without empty entries.
+// IPv4 addresses of a DHCP adapter are not applied, so they are not looked at.
+std::unique_ptr<IPSettings> Applicable(const std::wstring& adapter, const wchar_t* family, const IPSettings* stored,
+                                       bool addressesApplied) {
+    if (stored == nullptr) {
+        return nullptr;
+    }
+    auto applied = std::make_unique<IPSettings>(*stored);
+    applied->addresses = addressesApplied ? WithoutEmpty(adapter, FormatPrintf(L"%s address", family),
+                                                         stored->addresses, true)
+                                          : std::vector<AddressEntry>();
+    applied->gateways = WithoutEmpty(adapter, FormatPrintf(L"%s gateway", family), stored->gateways, false);
+    applied->dnsServers = WithoutEmpty(adapter, FormatPrintf(L"%s DNS server", family), stored->dnsServers, false);
+    return applied;
 }
 
 std::wstring SystemFolder() {
@@ -267,34 +305,26 @@ InterfaceType Interface::GetInterfaceType() {
     return row.MediaType != kMedium802_3 ? InterfaceType_Other : InterfaceType_Ethernet;
 }
 
-Microsoft::WRL::ComPtr<INetworkConnection> Interface::GetNetworkConnection() const {
-    Microsoft::WRL::ComPtr<IUnknown> unknown;
-    Microsoft::WRL::ComPtr<INetworkListManager> manager;
-    HRESULT hr = ::CoCreateInstance(kNetworkListManager, nullptr, CLSCTX_ALL, IID_IUnknown, &unknown);
-    if (SUCCEEDED(hr)) {
-        hr = ::OleRun(unknown.Get());
-    }
-    if (SUCCEEDED(hr)) {
-        hr = unknown->QueryInterface(kINetworkListManager, &manager);
-    }
-    if (FAILED(hr)) {
+NetworkConnection Interface::GetNetworkConnection() const {
+    NetworkConnection found;
+    if (FAILED(owner_->GetServices().networkList->Create(found.manager)) || !found.manager) {
         throw RuntimeException(L"Interface::GetNetworkConnection",
                                L"INetworkListManagerPtr::CreateInstance[CLSID_NetworkListManager]", ::GetLastError());
     }
     Microsoft::WRL::ComPtr<IEnumNetworkConnections> connections;
-    if (FAILED(manager->GetNetworkConnections(&connections)) || !connections) {
-        return nullptr;
+    if (FAILED(found.manager->GetNetworkConnections(&connections)) || !connections) {
+        return NetworkConnection();
     }
     Microsoft::WRL::ComPtr<INetworkConnection> connection;
     ULONG fetched = 0;
     while (connections->Next(1, connection.ReleaseAndGetAddressOf(), &fetched) == S_OK && fetched == 1) {
         GUID adapter{};
         if (SUCCEEDED(connection->GetAdapterId(&adapter)) && Guid(adapter) == identity_.GetGuid()) {
-            connectionManager_ = manager;
-            return connection;
+            found.connection = connection;
+            return found;
         }
     }
-    return nullptr;
+    return NetworkConnection();
 }
 
 void Interface::LoadSystemConfiguration() {
@@ -319,9 +349,8 @@ void Interface::LoadSystemConfiguration() {
     bool hasNetBT = RegistryKey::Exists(identity_.GetNetBTKeyPath());
 
     NLM_CONNECTIVITY connectivity = NLM_CONNECTIVITY_DISCONNECTED;
-    Microsoft::WRL::ComPtr<INetworkConnection> connection = GetNetworkConnection();
-    if (connection) {
-        connection->GetConnectivity(&connectivity);
+    if (NetworkConnection found = GetNetworkConnection(); found.connection) {
+        found.connection->GetConnectivity(&connectivity);
     }
     ReadAddresses(static_cast<ULONG64>(connectivity));
     ReadGateways();
@@ -512,29 +541,29 @@ void Interface::RunNetShell(const std::wstring& command, const std::map<std::wst
 // checked before the first command runs: addresses must be addresses, so a
 // configuration can neither change what a command does nor leave the adapter
 // half applied.
-void Interface::ValidateForNetShell() const {
+void Interface::ValidateForNetShell(const IPSettings* ipv4, const IPSettings* ipv6) const {
     const std::wstring& name = GetName();
-    if (ipv4_) {
-        for (const AddressEntry& a : ipv4_->addresses) {
+    if (ipv4) {
+        for (const AddressEntry& a : ipv4->addresses) {
             RequireIpv4(name, a.ipAddress);
             RequireIpv4(name, a.subnetMask);
         }
-        for (const AddressEntry& g : ipv4_->gateways) {
+        for (const AddressEntry& g : ipv4->gateways) {
             RequireIpv4(name, g.ipAddress);
         }
-        for (const AddressEntry& d : ipv4_->dnsServers) {
+        for (const AddressEntry& d : ipv4->dnsServers) {
             RequireIpv4(name, d.ipAddress);
         }
     }
-    if (ipv6_) {
-        for (const AddressEntry& a : ipv6_->addresses) {
+    if (ipv6) {
+        for (const AddressEntry& a : ipv6->addresses) {
             RequireIpv6(name, a.ipAddress);
             RequirePrefixLength(name, a.subnetMask);
         }
-        for (const AddressEntry& g : ipv6_->gateways) {
+        for (const AddressEntry& g : ipv6->gateways) {
             RequireIpv6(name, g.ipAddress);
         }
-        for (const AddressEntry& d : ipv6_->dnsServers) {
+        for (const AddressEntry& d : ipv6->dnsServers) {
             RequireIpv6(name, d.ipAddress);
         }
     }
@@ -554,16 +583,18 @@ void Interface::SaveSystemConfiguration() {
 
     InterfaceStatus status = GetStatus();
     if (status == InterfaceStatus_NotPresent) {
-        throw NotFoundException(L"Interface::SaveSystemConfiguration", name);
+        throw NotFoundException(kSaveSystemConfiguration, name);
     }
-    RequireQuotable(L"Interface::SaveSystemConfiguration", name);
+    RequireQuotable(kSaveSystemConfiguration, name);
     if (!enabled_) {
         if (status != InterfaceStatus_Disabled) {
             RunNetShell(L"set interface", {{L"name", name}, {L"admin", L"DISABLED"}});
         }
         return;
     }
-    ValidateForNetShell();
+    const std::unique_ptr<IPSettings> ipv4 = Applicable(name, L"IPv4", ipv4_.get(), ipv4_ && ipv4_->dhcp == 0);
+    const std::unique_ptr<IPSettings> ipv6 = Applicable(name, L"IPv6", ipv6_.get(), true);
+    ValidateForNetShell(ipv4.get(), ipv6.get());
     if (status == InterfaceStatus_Disabled) {
         RunNetShell(L"set interface", {{L"name", name}, {L"admin", L"ENABLED"}});
     }
@@ -574,11 +605,11 @@ void Interface::SaveSystemConfiguration() {
         }
         return;
     }
-    if (ipv4_) {
-        ApplyIPv4(windows60);
+    if (ipv4) {
+        ApplyIPv4(*ipv4, windows60);
     }
-    if (ipv6_) {
-        ApplyIPv6(windows60);
+    if (ipv6) {
+        ApplyIPv6(*ipv6, windows60);
     }
     WriteTcpipKey();
     WriteNetBTKey();
@@ -587,13 +618,13 @@ void Interface::SaveSystemConfiguration() {
     }
 }
 
-void Interface::ApplyIPv4(bool windows60) {
+void Interface::ApplyIPv4(const IPSettings& ipv4, bool windows60) {
     const std::wstring& name = GetName();
-    if (ipv4_->dhcp != 0) {
+    if (ipv4.dhcp != 0) {
         RunNetShell(L"ipv4 set address", {{L"name", name}, {L"source", L"dhcp"}, {L"gateway", L"none"}});
     } else {
         bool first = true;
-        for (const AddressEntry& address : ipv4_->addresses) {
+        for (const AddressEntry& address : ipv4.addresses) {
             if (first) {
                 RunNetShell(L"ipv4 set address", {{L"name", name},
                                                   {L"source", L"static"},
@@ -607,17 +638,17 @@ void Interface::ApplyIPv4(bool windows60) {
             }
         }
     }
-    for (const AddressEntry& gateway : ipv4_->gateways) {
+    for (const AddressEntry& gateway : ipv4.gateways) {
         RunNetShell(L"ipv4 add route", {{L"prefix", L"0.0.0.0/0"},
                                         {L"interface", name},
                                         {L"nexthop", gateway.ipAddress},
                                         {L"metric", FormatPrintf(L"%d", gateway.metric)},
                                         {L"publish", L"yes"}});
     }
-    ApplyDnsServers(L"ipv4", ipv4_->dnsServers, windows60);
+    ApplyDnsServers(L"ipv4", ipv4.dnsServers, windows60);
 }
 
-void Interface::ApplyIPv6(bool windows60) {
+void Interface::ApplyIPv6(const IPSettings& ipv6, bool windows60) {
     const std::wstring& name = GetName();
     if (const IP_ADAPTER_ADDRESSES* entry = FindSystemAddresses()) {
         for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = entry->FirstUnicastAddress; unicast != nullptr;
@@ -630,7 +661,7 @@ void Interface::ApplyIPv6(bool windows60) {
             }
         }
     }
-    for (const AddressEntry& address : ipv6_->addresses) {
+    for (const AddressEntry& address : ipv6.addresses) {
         RunNetShell(L"ipv6 add address",
                     {{L"interface", name}, {L"address", address.ipAddress + L"/" + address.subnetMask}});
     }
@@ -642,13 +673,13 @@ void Interface::ApplyIPv6(bool windows60) {
             break;
         }
     }
-    for (const AddressEntry& gateway : ipv6_->gateways) {
+    for (const AddressEntry& gateway : ipv6.gateways) {
         RunNetShell(L"ipv6 add route", {{L"prefix", L"::0/0"},
                                         {L"interface", name},
                                         {L"nexthop", gateway.ipAddress},
                                         {L"metric", FormatPrintf(L"%d", gateway.metric)}});
     }
-    ApplyDnsServers(L"ipv6", ipv6_->dnsServers, windows60);
+    ApplyDnsServers(L"ipv6", ipv6.dnsServers, windows60);
 }
 
 void Interface::ApplyDnsServers(const wchar_t* family, const std::vector<AddressEntry>& servers, bool windows60) {
@@ -709,8 +740,9 @@ void Interface::WriteNetBTKey() {
         options = (ipv4_ && ipv4_->dhcp != 0) ? 0 : 1;
     }
     key.SetDwordValue(L"NetbiosOptions", options);
+    // An empty item would end the multi-string: every server after it would be lost.
     std::vector<std::wstring> servers;
-    for (const AddressEntry& server : winsServers_) {
+    for (const AddressEntry& server : WithoutEmpty(GetName(), L"WINS server", winsServers_, false)) {
         servers.push_back(server.ipAddress);
     }
     key.SetMultiStringValue(L"NameServerList", servers);

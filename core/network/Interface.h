@@ -21,6 +21,15 @@ class MbnAdapter;
 class NetworkInterfaceWorker;
 class WiFiAdapter;
 
+// A connection of the Network List Manager together with the manager that
+// gave it out: some implementations free their connections with their
+// manager, whatever the connections' reference counts, so the manager is
+// released last. Both belong to the apartment of the thread that asked.
+struct NetworkConnection {
+    Microsoft::WRL::ComPtr<INetworkListManager> manager;
+    Microsoft::WRL::ComPtr<INetworkConnection> connection;
+};
+
 enum InterfaceStatus : int {
     InterfaceStatus_NotPresent = 0,
     InterfaceStatus_Disabled = 1,
@@ -62,8 +71,10 @@ public:
     InterfaceType GetInterfaceType();
     // The adapter's row; a zero-filled row with index -1 when it has none.
     MIB_IF_ROW2 GetMibInterface(bool useCache);
-    // The Network List Manager's connection of this adapter, or null.
-    Microsoft::WRL::ComPtr<INetworkConnection> GetNetworkConnection() const;
+    // The Network List Manager's connection of this adapter (none when the
+    // manager knows none), held with a manager of its own. Throws
+    // RuntimeException when the manager cannot be created.
+    NetworkConnection GetNetworkConnection() const;
 
     // Replaces every setting by the adapter's current ones.
     void LoadSystemConfiguration();
@@ -119,10 +130,10 @@ private:
     void ReadTcpipKeys();
     void ReadNetBTKey();
 
-    void ValidateForNetShell() const;
+    void ValidateForNetShell(const IPSettings* ipv4, const IPSettings* ipv6) const;
     void RunNetShell(const std::wstring& command, const std::map<std::wstring, std::wstring>& arguments);
-    void ApplyIPv4(bool windows60);
-    void ApplyIPv6(bool windows60);
+    void ApplyIPv4(const IPSettings& ipv4, bool windows60);
+    void ApplyIPv6(const IPSettings& ipv6, bool windows60);
     void ApplyDnsServers(const wchar_t* family, const std::vector<AddressEntry>& servers, bool windows60);
     void WriteTcpipKey();
     void WriteNetBTKey();
@@ -139,10 +150,6 @@ private:
     std::vector<AddressEntry> winsServers_;
     int dynamicDnsEnabled_ = 0;
     int registerAdapterName_ = 0;
-    // The Network List Manager that gave out the last connection. Some
-    // implementations free their connections with their manager, whatever
-    // the connections' reference counts, so it lives as long as this object.
-    mutable Microsoft::WRL::ComPtr<INetworkListManager> connectionManager_;
 };
 
 }  // namespace velostra::core

@@ -21,6 +21,9 @@ NetworkServices WithSystemDefaults(NetworkServices services) {
     if (!services.processes) {
         services.processes = ProcessRunner::System();
     }
+    if (!services.networkList) {
+        services.networkList = NetworkListManagerFactory::System();
+    }
     return services;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/network/MbnObjectFactory.h"
 #include "core/network/NeighborResolver.h"
+#include "core/network/NetworkListManagerFactory.h"
 #include "core/network/NetworkTables.h"
 #include "core/network/ProcessRunner.h"
 #include "core/network/RadioSwitch.h"
@@ -26,6 +27,7 @@ struct NetworkServices {
     std::shared_ptr<WlanService> wlan;
     std::shared_ptr<RadioSwitch> radio;
     std::shared_ptr<MbnObjectFactory> mbn;
+    std::shared_ptr<NetworkListManagerFactory> networkList;
     // Major and minor version of Windows; how netsh's DNS commands are
     // written depends on it. Empty: GetVersionExW.
     std::function<void(DWORD& major, DWORD& minor)> readWindowsVersion;

@@ -3,6 +3,8 @@
 
 #include "ConfigTestSupport.h"
 #include "NetworkScenario.h"
+// After the network headers: it brings windows.h, which must follow winsock2.h.
+#include "ErrorLogTail.h"
 #include "core/config/Configuration.h"
 #include "core/network/Interface.h"
 #include "core/network/NetworkInterfaceWorker.h"
@@ -59,7 +61,8 @@ TEST_F(LegacyNetworkTest, Version11ReadsIPv4AsWritten) {
     EXPECT_EQ(first.GetDynamicDnsEnabled(), 2);
     EXPECT_EQ(first.GetRegisterAdapterName(), 1);
     EXPECT_EQ(first.GetTcpipNetbiosOption(), L"DISABLE");
-    EXPECT_EQ(first.GetWinsServers(), std::vector<AddressEntry>{AddressEntry(L"192.168.1.3")});
+    EXPECT_EQ(first.GetWinsServers(), (std::vector<AddressEntry>{AddressEntry(L"192.168.1.3"), AddressEntry(L""),
+                                                                 AddressEntry(L"192.168.1.4")}));
 
     // Without status the adapter is stored as disabled, its addresses unread.
     const Interface& second = *worker->GetInterfaces()[1];
@@ -95,14 +98,16 @@ TEST_F(LegacyNetworkTest, Version10ReadsAdaptersAndTheFirstSearchList) {
     ASSERT_NE(first.GetIPv4(), nullptr);
     EXPECT_EQ(first.GetIPv6(), nullptr);
     EXPECT_EQ(first.GetIPv4()->connectivity, L"SUBNET");
-    EXPECT_EQ(first.GetIPv4()->addresses,
-              std::vector<AddressEntry>{AddressEntry(L"192.168.1.10", L"255.255.255.0", 0)});
-    EXPECT_EQ(first.GetIPv4()->gateways,
-              std::vector<AddressEntry>{AddressEntry(L"192.168.1.1", L"255.255.255.255", 5)});
-    EXPECT_EQ(first.GetIPv4()->dnsServers, std::vector<AddressEntry>{AddressEntry(L"192.168.1.2")});
+    // Empty values are kept as written.
+    EXPECT_EQ(first.GetIPv4()->addresses, (std::vector<AddressEntry>{{L"192.168.1.10", L"255.255.255.0", 0},
+                                                                     {L"192.168.1.11", L"", 0}}));
+    EXPECT_EQ(first.GetIPv4()->gateways, (std::vector<AddressEntry>{{L"", L"255.255.255.255", 0},
+                                                                    {L"192.168.1.1", L"255.255.255.255", 5}}));
+    EXPECT_EQ(first.GetIPv4()->dnsServers,
+              (std::vector<AddressEntry>{AddressEntry(L""), AddressEntry(L"192.168.1.2")}));
     EXPECT_EQ(first.GetDnsDomain(), L"a.example");
     EXPECT_EQ(first.GetTcpipNetbiosOption(), L"ENABLE");
-    EXPECT_EQ(first.GetWinsServers(), std::vector<AddressEntry>{AddressEntry(L"192.168.1.3")});
+    EXPECT_EQ(first.GetWinsServers(), (std::vector<AddressEntry>{AddressEntry(L""), AddressEntry(L"192.168.1.3")}));
 
     // "7" is the interface index of the second adapter.
     const Interface& second = *worker->GetInterfaces()[1];
@@ -117,6 +122,82 @@ TEST_F(LegacyNetworkTest, Version10ReadsAdaptersAndTheFirstSearchList) {
     EXPECT_TRUE(worker->GetEnableDns());
     EXPECT_FALSE(worker->GetEnableLmHosts());
     EXPECT_TRUE(worker->GetRasEntries().empty());
+}
+
+// Old files kept empty gateways, servers and masks. Each such entry is left
+// out of the restore with a log line of its own; everything else of the
+// adapter is applied, and the WINS servers after an empty one are kept.
+TEST_F(LegacyNetworkTest, EmptyEntriesAreSkippedAndTheRestOfTheAdapterIsRestored) {
+    struct Case {
+        const char* what;
+        const wchar_t* fixture;
+        std::map<std::wstring, std::wstring> replacements;
+        std::vector<std::wstring> netsh;
+        const wchar_t* domain;
+        DWORD netbiosOptions;
+        std::vector<std::wstring> wins;
+        std::vector<std::wstring> skipped;
+    } cases[] = {
+        {"1.1", L"v11-network.xml", {{L"@ETH0@", Id(0)}, {L"@ETH1@", Id(1)}},
+         {L"interface set interface  admin=\"ENABLED\" name=\"Ethernet\"",
+          L"interface ipv4 set address  address=\"192.168.1.10\" gateway=\"none\" mask=\"255.255.255.0\" "
+          L"name=\"Ethernet\" source=\"static\"",
+          L"interface ipv4 add route  interface=\"Ethernet\" metric=\"10\" nexthop=\"192.168.1.1\" "
+          L"prefix=\"0.0.0.0/0\" publish=\"yes\"",
+          L"interface ipv4 set dnsservers  address=\"192.168.1.2\" name=\"Ethernet\" source=\"static\" "
+          L"validate=\"no\""},
+         L"corp.example", 2, {L"192.168.1.3", L"192.168.1.4"},
+         {L"Ethernet: IPv4 address 2 [192.168.1.11] has no subnet mask and is skipped.",
+          L"Ethernet: IPv4 gateway 2 has no address and is skipped.",
+          L"Ethernet: IPv4 DNS server 2 has no address and is skipped.",
+          L"Ethernet: WINS server 2 has no address and is skipped."}},
+        {"1.0", L"v10-network.xml", {{L"@ETH0@", Id(0)}, {L"@ETH1_INDEX@", L"7"}},
+         {L"interface set interface  admin=\"ENABLED\" name=\"Ethernet\"",
+          L"interface ipv4 set address  address=\"192.168.1.10\" gateway=\"none\" mask=\"255.255.255.0\" "
+          L"name=\"Ethernet\" source=\"static\"",
+          L"interface ipv4 add route  interface=\"Ethernet\" metric=\"5\" nexthop=\"192.168.1.1\" "
+          L"prefix=\"0.0.0.0/0\" publish=\"yes\"",
+          L"interface ipv4 set dnsservers  address=\"192.168.1.2\" name=\"Ethernet\" source=\"static\" "
+          L"validate=\"no\""},
+         L"a.example", 1, {L"192.168.1.3"},
+         {L"Ethernet: IPv4 address 2 [192.168.1.11] has no subnet mask and is skipped.",
+          L"Ethernet: IPv4 gateway 1 has no address and is skipped.",
+          L"Ethernet: IPv4 DNS server 1 has no address and is skipped.",
+          L"Ethernet: WINS server 1 has no address and is skipped."}},
+    };
+    FakeAdapter& ethernet = pc_.tables->adapters[0];
+    ethernet.admin = NET_IF_ADMIN_STATUS_DOWN;
+    const std::wstring tcpip = NetworkScenario::TcpipKey(ethernet);
+    const std::wstring netbt = NetworkScenario::NetBTKey(ethernet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc_.runner->commandLines.clear();
+        pc_.registry.SetString(tcpip, L"Domain", L"old.example");
+        pc_.registry.SetDword(netbt, L"NetbiosOptions", 0);
+        pc_.registry.SetMultiString(netbt, L"NameServerList", {L"10.9.9.9"});
+        Configuration configuration(L"C:\\cfg\\", pc_.services);
+        configuration.Load(FixtureConfig(c.fixture, c.replacements));
+        Interface& adapter = *configuration.GetNetworkInterfaceWorker()->GetInterfaces()[0];
+        ErrorLogTail log;
+
+        adapter.SaveSystemConfiguration();
+
+        EXPECT_EQ(pc_.runner->NetshArguments(), c.netsh);
+        EXPECT_EQ(RegistryScratch::ReadString(tcpip, L"Domain"), c.domain);
+        EXPECT_EQ(RegistryScratch::ReadDword(netbt, L"NetbiosOptions"), c.netbiosOptions);
+        EXPECT_EQ(RegistryScratch::ReadMultiString(netbt, L"NameServerList"), c.wins);
+        std::vector<std::wstring> skipped;
+        for (const std::wstring& entry : log.Entries()) {
+            if (entry.find(L"skipped") != std::wstring::npos) {
+                skipped.push_back(entry);
+            }
+        }
+        std::vector<std::wstring> expected;
+        for (const std::wstring& line : c.skipped) {
+            expected.push_back(L"<Interface::SaveSystemConfiguration> " + line);
+        }
+        EXPECT_EQ(skipped, expected) << log.NewText();
+    }
 }
 
 TEST_F(LegacyNetworkTest, MissingRequiredContainersMakeTheFileInvalid) {

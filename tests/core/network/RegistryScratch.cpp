@@ -1,5 +1,7 @@
 #include "RegistryScratch.h"
 
+#include <aclapi.h>
+
 #include <stdexcept>
 
 namespace velostra::test {
@@ -14,6 +16,24 @@ bool IsInside(const std::wstring& path, const std::wstring& key) {
 }  // namespace
 
 RegistryScratch::~RegistryScratch() {
+    for (auto saved = savedSecurity_.rbegin(); saved != savedSecurity_.rend(); ++saved) {
+        // The owner may always change the access rights, whatever they say.
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, saved->path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+            ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, saved->descriptor.data());
+            ::RegCloseKey(key);
+        }
+    }
+    for (auto hidden = hiddenKeys_.rbegin(); hidden != hiddenKeys_.rend(); ++hidden) {
+        HKEY key = nullptr;
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, hidden->path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr) == ERROR_SUCCESS) {
+            ::RegCopyTreeW(HKEY_LOCAL_MACHINE, hidden->aside.c_str(), key);
+            ::RegCloseKey(key);
+        }
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, hidden->aside.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, hidden->aside.c_str());
+    }
     for (auto saved = savedValues_.rbegin(); saved != savedValues_.rend(); ++saved) {
         HKEY key = nullptr;
         if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, saved->path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
@@ -201,6 +221,58 @@ void RegistryScratch::AppendMultiString(const std::wstring& path, const std::wst
     }
     values.push_back(entry);
     SetMultiString(path, name, values);
+}
+
+void RegistryScratch::DenyChanges(const std::wstring& path) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) {
+        throw std::runtime_error("DenyChanges: the key cannot be opened");
+    }
+    DWORD size = 0;
+    ::RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size);
+    LONG status = ::RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.data(), &size);
+    if (status == ERROR_SUCCESS) {
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        PSID everyone = nullptr;
+        ::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+        const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(everyone);
+        std::vector<BYTE> acl(aclSize);
+        ::InitializeAcl(reinterpret_cast<PACL>(acl.data()), aclSize, ACL_REVISION);
+        ::AddAccessAllowedAce(reinterpret_cast<PACL>(acl.data()), ACL_REVISION, KEY_READ, everyone);
+        SECURITY_DESCRIPTOR readOnly{};
+        ::InitializeSecurityDescriptor(&readOnly, SECURITY_DESCRIPTOR_REVISION);
+        ::SetSecurityDescriptorDacl(&readOnly, TRUE, reinterpret_cast<PACL>(acl.data()), FALSE);
+        status = ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &readOnly);
+        ::FreeSid(everyone);
+    }
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        throw std::runtime_error("DenyChanges: the access rights cannot be changed");
+    }
+    savedSecurity_.push_back({path, std::move(descriptor)});
+}
+
+void RegistryScratch::HideKey(const std::wstring& path) {
+    const std::wstring aside = L"Software\\Velostra hidden key " + std::to_wstring(hiddenKeys_.size());
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, aside.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS) {
+        throw std::runtime_error("HideKey: no place to move the key to");
+    }
+    const LONG copied = ::RegCopyTreeW(HKEY_LOCAL_MACHINE, path.c_str(), key);
+    ::RegCloseKey(key);
+    if (copied != ERROR_SUCCESS) {
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, aside.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, aside.c_str());
+        throw std::runtime_error("HideKey: the key cannot be copied");
+    }
+    hiddenKeys_.push_back({path, aside});
+    // Given a subkey, this removes the subkey itself too.
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    if (KeyExists(path)) {
+        throw std::runtime_error("HideKey: the key cannot be removed");
+    }
 }
 
 }  // namespace velostra::test

@@ -25,6 +25,11 @@ public:
     void DeleteValue(const std::wstring& path, const std::wstring& name);
     // Adds an entry to a multi-string value, keeping what is there.
     void AppendMultiString(const std::wstring& path, const std::wstring& name, const std::wstring& entry);
+    // Until the scratch goes, an existing key can be read but not opened for
+    // changes (its access rights allow reading only)...
+    void DenyChanges(const std::wstring& path);
+    // ... or is not there at all (moved aside with its values and subkeys).
+    void HideKey(const std::wstring& path);
 
     static bool KeyExists(const std::wstring& path);
     static bool ReadValue(const std::wstring& path, const std::wstring& name, DWORD& type, std::vector<BYTE>& data);
@@ -44,8 +49,19 @@ private:
     void Remember(const std::wstring& path, const std::wstring& name);
     void Write(const std::wstring& path, const std::wstring& name, DWORD type, const void* data, DWORD size);
 
+    struct SavedSecurity {
+        std::wstring path;
+        std::vector<BYTE> descriptor;
+    };
+    struct HiddenKey {
+        std::wstring path;
+        std::wstring aside;
+    };
+
     std::vector<std::wstring> createdKeys_;
     std::vector<SavedValue> savedValues_;
+    std::vector<SavedSecurity> savedSecurity_;
+    std::vector<HiddenKey> hiddenKeys_;
 };
 
 }  // namespace velostra::test

@@ -22,6 +22,14 @@ std::wstring CanonicalXml(const DOMElement& element);
 // stands for a line feed.
 std::wstring CanonicalXml(const std::wstring& xmlText);
 
+// Text as an XML attribute value, a line feed as "&#10;": a parser would fold
+// a literal one into a blank.
+std::wstring XmlEscaped(const std::wstring& text);
+// The expected report of a built-in item, canonical: its name and
+// description texts, the root's reportType and the rows / entities given as
+// XML.
+std::wstring ExpectedReport(UINT nameId, UINT descriptionId, const wchar_t* reportType, const std::wstring& body);
+
 // An item whose capture and restore run the given code, for the base's rules.
 class ScriptedAdapter : public ui::WorkerAdapter {
 public:

@@ -32,28 +32,6 @@
 namespace velostra::test {
 namespace {
 
-std::wstring Escaped(const std::wstring& text) {
-    std::wstring result;
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'&': result += L"&amp;"; break;
-        case L'<': result += L"&lt;"; break;
-        case L'"': result += L"&quot;"; break;
-        case L'\n': result += L"&#10;"; break;
-        default: result.push_back(c);
-        }
-    }
-    return result;
-}
-
-// The expected report of a built-in item: its name and description texts,
-// the root's reportType and the rows / entities given as XML.
-std::wstring Expected(UINT nameId, UINT descriptionId, const wchar_t* reportType, const std::wstring& body) {
-    return CanonicalXml(L"<WorkerReport name=\"" + Escaped(LoadResourceString(nameId)) + L"\" description=\"" +
-                        Escaped(LoadResourceString(descriptionId)) + L"\" reportType=\"" + reportType + L"\">" +
-                        body + L"</WorkerReport>");
-}
-
 std::wstring Actual(const ui::WorkerAdapter& adapter) { return CanonicalXml(adapter.GetReport()->GetRoot()); }
 
 class ItemAdapters : public EngineTest {};
@@ -66,7 +44,7 @@ TEST_F(ItemAdapters, HostsWritesBothFilesAndReportsTheirTexts) {
     ui::NetworkDatabaseWorkerAdapter adapter(&worker);
     EXPECT_TRUE(adapter.RequireAdministrator());
     EXPECT_EQ(1, adapter.SetSystemConfiguration());
-    EXPECT_EQ(Expected(12289, 12290, L"information",
+    EXPECT_EQ(ExpectedReport(12289, 12290, L"information",
                        LR"(<Attribute name="Hosts file" value="127.0.0.1 localhost&#10;10.1.1.1 intranet"/>
                            <Attribute name="Lmhosts file" value="10.1.1.2 FILESRV #PRE"/>)"),
               Actual(adapter));
@@ -86,11 +64,11 @@ TEST_F(ItemAdapters, DomainReportsMembershipAndNamesAndAskForARestartAfterARenam
     const std::wstring rows = LR"~(<Attribute name="Domain" value="WORKGROUP (WORKGROUP)"/>
                                   <Attribute name="Full computer name" value="officepc."/>
                                   <Attribute name="NetBIOS computer name" value="OFFICEPC"/>)~";
-    EXPECT_EQ(Expected(12801, 12802, L"information", rows), Actual(adapter));
+    EXPECT_EQ(ExpectedReport(12801, 12802, L"information", rows), Actual(adapter));
 
     // Now the system has those names: nothing changes, no restart.
     EXPECT_EQ(1, adapter.SetSystemConfiguration());
-    EXPECT_EQ(Expected(12801, 12802, L"information", rows), Actual(adapter));
+    EXPECT_EQ(ExpectedReport(12801, 12802, L"information", rows), Actual(adapter));
 }
 
 TEST_F(ItemAdapters, SharesNotStoredAreRemovedAndMissingOnesAdded) {
@@ -106,7 +84,7 @@ TEST_F(ItemAdapters, SharesNotStoredAreRemovedAndMissingOnesAdded) {
     EXPECT_EQ(1, adapter.SetSystemConfiguration());
     EXPECT_EQ((std::vector<std::wstring>{L"old", L"pub"}), shares.deleted);
     EXPECT_EQ((std::vector<std::wstring>{L"pub"}), shares.added) << "an equal share is not added again";
-    EXPECT_EQ(Expected(13057, 13058, L"information",
+    EXPECT_EQ(ExpectedReport(13057, 13058, L"information",
                        LR"(<Entity name="docs" reportType="information">
                              <Attribute name="Shared folder" value="C:\docs"/><Attribute name="Comment" value="Documents"/>
                            </Entity>
@@ -128,7 +106,7 @@ TEST_F(ItemAdapters, DrivesNotStoredAreRemovedAndTheUserShownOnlyWhenThereIsOne)
     EXPECT_EQ(1, adapter.SetSystemConfiguration());
     EXPECT_EQ((std::vector<std::wstring>{L"Y:"}), connections.cancelled);
     EXPECT_EQ((std::vector<std::wstring>{L"X:"}), connections.added);
-    EXPECT_EQ(Expected(13569, 13570, L"information",
+    EXPECT_EQ(ExpectedReport(13569, 13570, L"information",
                        LR"(<Entity name="Z:" reportType="information">
                              <Attribute name="Redirect to" value="\\srv\a"/><Attribute name="Comment" value="team"/>
                            </Entity>
@@ -162,7 +140,7 @@ TEST_F(ItemAdapters, InternetOptionsShowListsOneEntryPerLineAndTheDialUpChoiceIn
         ui::InternetOptionWorkerAdapter adapter(&worker);
         EXPECT_FALSE(adapter.RequireAdministrator());
         EXPECT_EQ(1, adapter.SetSystemConfiguration());
-        EXPECT_EQ(Expected(13313, 13314, L"information",
+        EXPECT_EQ(ExpectedReport(13313, 13314, L"information",
                            LR"~(<Attribute name="Home page" value="http://a.example/&#10;http://b.example/"/>
                                <Attribute name="Automatic configuration (Automatically detect settings)" value="No"/>
                                <Attribute name="Automatic configuration script" value="http://wpad.example/proxy.pac"/>
@@ -195,7 +173,7 @@ TEST_F(ItemAdapters, PrinterReportsTheStoredNameAlsoWhenNothingIsChanged) {
     ui::PrinterWorkerAdapter adapter(&worker);
     EXPECT_FALSE(adapter.RequireAdministrator());
     EXPECT_EQ(1, adapter.SetSystemConfiguration());
-    EXPECT_EQ(Expected(13825, 13826, L"information", LR"(<Attribute name="Default Printer" value=""/>)"),
+    EXPECT_EQ(ExpectedReport(13825, 13826, L"information", LR"(<Attribute name="Default Printer" value=""/>)"),
               Actual(adapter));
 }
 
@@ -208,7 +186,7 @@ TEST_F(ItemAdapters, DesktopReportsScreenSaverAndWallpaper) {
     ui::DesktopWorkerAdapter adapter(&worker);
     EXPECT_FALSE(adapter.RequireAdministrator());
     EXPECT_EQ(1, adapter.SetSystemConfiguration());
-    EXPECT_EQ(Expected(14081, 14082, L"information",
+    EXPECT_EQ(ExpectedReport(14081, 14082, L"information",
                        LR"(<Attribute name="Screen Saver" value="C:\windows\system32\ribbons.scr"/>
                            <Attribute name="Wall Paper" value="C:\pictures\sea.bmp"/>)"),
               Actual(adapter));
@@ -224,7 +202,7 @@ TEST_F(ItemAdapters, ApplicationsAreStartedInOrderAndAFailedOneDoesNotStopTheNex
     EXPECT_FALSE(adapter.RequireAdministrator());
     EXPECT_EQ(0, adapter.SetSystemConfiguration());
     EXPECT_EQ((std::vector<std::wstring>{L"notepad.exe"}), launcher.started);
-    EXPECT_EQ(Expected(14337, 14338, L"information",
+    EXPECT_EQ(ExpectedReport(14337, 14338, L"information",
                        LR"(<Entity name="first.exe" reportType="error">
                              <Attribute name="Error" value="Not found [C:\missing\first.exe]."/>
                            </Entity>
@@ -280,7 +258,7 @@ TEST_F(ItemAdapters, APluginsMessagesBecomeItsStatusAndOnlyErrorsAreLogged) {
     const std::wstring status = StatusTextOf(*plugin);
     EXPECT_NE(std::wstring::npos, status.find(L"all set\n"));
     EXPECT_EQ(CanonicalXml(L"<WorkerReport name=\"Test plug-in\" description=\"Answers\" reportType=\"information\">"
-                           L"<Attribute name=\"Status message\" value=\"" + Escaped(status) + L"\"/></WorkerReport>"),
+                           L"<Attribute name=\"Status message\" value=\"" + XmlEscaped(status) + L"\"/></WorkerReport>"),
               Actual(adapter));
     EXPECT_TRUE(log.Entries().empty());
 }

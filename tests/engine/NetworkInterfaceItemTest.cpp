@@ -20,6 +20,7 @@
 #include "tests/core/network/NetworkScenario.h"
 #include "EngineTestSupport.h"
 #include "TestPaths.h"
+#include "WithoutDispatch.h"
 #include "core/network/MbnAdapter.h"
 #include "core/network/RasEntry.h"
 #include "core/network/WiFiAdapter.h"
@@ -131,32 +132,17 @@ TEST(NetworkInterfaceItem, AdaptersToBeOffGoFirstAndOnlyThoseToBeOnAreWaitedFor)
     }
 }
 
-// One element of the report as XML text: its rows in order, each value
-// whole (a line feed as "&#10;", since a parser would fold a literal one).
-std::wstring Escaped(const std::wstring& text) {
-    std::wstring escaped;
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'\n': escaped += L"&#10;"; break;
-        case L'&': escaped += L"&amp;"; break;
-        case L'"': escaped += L"&quot;"; break;
-        case L'<': escaped += L"&lt;"; break;
-        default: escaped += c; break;
-        }
-    }
-    return escaped;
-}
-
+// An element's rows as XML text, in order, each value whole.
 std::wstring RowsXml(const Rows& rows) {
     std::wstring xml;
     for (const auto& [name, value] : rows) {
-        xml += L"<Attribute name=\"" + Escaped(name) + L"\" value=\"" + Escaped(value) + L"\"/>";
+        xml += L"<Attribute name=\"" + test::XmlEscaped(name) + L"\" value=\"" + test::XmlEscaped(value) + L"\"/>";
     }
     return xml;
 }
 
 std::wstring EntityXml(const std::wstring& name, const wchar_t* reportType, const Rows& rows) {
-    return test::CanonicalXml(L"<Entity name=\"" + Escaped(name) + L"\" reportType=\"" + reportType + L"\">" +
+    return test::CanonicalXml(L"<Entity name=\"" + test::XmlEscaped(name) + L"\" reportType=\"" + reportType + L"\">" +
                               RowsXml(rows) + L"</Entity>");
 }
 
@@ -429,12 +415,8 @@ TEST(NetworkInterfaceItem, AGlobalStepThatFailsIsReportedOnTheItem) {
 
         EXPECT_EQ(item.SetSystemConfiguration(), 0);
 
-        const DOMElement root = item.GetReport()->GetRoot();
-        EXPECT_EQ(test::CanonicalXml(root),
-                  test::CanonicalXml(L"<WorkerReport name=\"" + Escaped(root.GetAttribute(L"name")) +
-                                     L"\" description=\"" + Escaped(root.GetAttribute(L"description")) +
-                                     L"\" reportType=\"error\">" + RowsXml({{L"Error", c.error}}) +
-                                     L"</WorkerReport>"));
+        EXPECT_EQ(test::CanonicalXml(item.GetReport()->GetRoot()),
+                  test::ExpectedReport(12545, 12546, L"error", RowsXml({{L"Error", c.error}})));
         EXPECT_TRUE(pc.runner->commandLines.empty());
         EXPECT_TRUE(log.Contains(L"<NetworkInterfaceWorkerAdapter::OnSetSystemConfiguration>")) << log.NewText();
     }
@@ -521,19 +503,7 @@ private:
     LONG references_ = 1;
 };
 
-// IDispatch of the stand-ins: never used by the code under test.
-template <class Interface>
-class NoDispatch : public Interface {
-public:
-    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
-
-class StandInConnection final : public NoDispatch<INetworkConnection>, public Counted {
+class StandInConnection final : public test::WithoutDispatch<INetworkConnection>, public Counted {
 public:
     StandInConnection(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
         : Counted(std::move(ledger), L"connection"), adapter_(adapter) {}
@@ -564,7 +534,7 @@ private:
     GUID adapter_;
 };
 
-class StandInConnections final : public NoDispatch<IEnumNetworkConnections>, public Counted {
+class StandInConnections final : public test::WithoutDispatch<IEnumNetworkConnections>, public Counted {
 public:
     StandInConnections(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
         : Counted(std::move(ledger), L"connection list"), adapter_(adapter) {}
@@ -626,7 +596,7 @@ private:
     ComPtr<IUnknown> sink_;
 };
 
-class StandInManager final : public NoDispatch<INetworkListManager>, public IConnectionPointContainer, public Counted {
+class StandInManager final : public test::WithoutDispatch<INetworkListManager>, public IConnectionPointContainer, public Counted {
 public:
     StandInManager(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
         : Counted(std::move(ledger), L"manager"), adapter_(adapter) {}

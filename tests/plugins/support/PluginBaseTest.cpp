@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WithoutDispatch.h"
 #include "platform/com/ComObject.h"
 #include "plugins/support/Exception.h"
 #include "plugins/support/PluginBase.h"
@@ -19,18 +20,6 @@ namespace velostra::test {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-// A dual interface reached by vtable only: the plug-in never calls IDispatch.
-template <class Interface>
-class WithoutDispatch : public Interface {
-public:
-    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
 
 // A dictionary that only knows how many of its kind are alive and answers
 // every key with one message template.

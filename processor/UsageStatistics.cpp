@@ -269,9 +269,12 @@ void UsageStatistics::Send() const {
         return;
     }
     IDispatch* r = request.Get();
+    const auto setTimeouts = [r] {
+        Call(r, DISPID_HTTPREQUEST_SETTIMEOUTS, DISPATCH_METHOD,
+             {Integer(2000), Integer(2000), Integer(4000), Integer(2000)});
+    };
     Call(r, DISPID_HTTPREQUEST_OPTION, DISPATCH_PROPERTYPUT, {Integer(kOptionEnableRedirects), Boolean(false)});
-    Call(r, DISPID_HTTPREQUEST_SETTIMEOUTS, DISPATCH_METHOD,
-         {Integer(2000), Integer(2000), Integer(4000), Integer(2000)});
+    setTimeouts();
 
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG proxy{};
     if (::WinHttpGetIEProxyConfigForCurrentUser(&proxy)) {
@@ -286,6 +289,10 @@ void UsageStatistics::Send() const {
     if (FAILED(Call(r, DISPID_HTTPREQUEST_OPEN, DISPATCH_METHOD, {Text(L"POST"), Text(endpoint_), Boolean(false)}))) {
         return;
     }
+    // Once more: Wine's request object puts its own defaults back in Open
+    // (a 60 s connect, 30 s send and receive), which would hold the exit far
+    // longer than these limits allow.
+    setTimeouts();
     Call(r, DISPID_HTTPREQUEST_SETREQUESTHEADER, DISPATCH_METHOD, {Text(L"User-Agent"), Text(BuildUserAgent())});
     Call(r, DISPID_HTTPREQUEST_SETREQUESTHEADER, DISPATCH_METHOD,
          {Text(L"Content-Type"), Text(L"application/x-www-form-urlencoded")});

@@ -126,8 +126,11 @@ LRESULT CExecutionListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         HDROP drop = reinterpret_cast<HDROP>(wParam);
         const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {
-            wchar_t file[MAX_PATH] = {};
-            ::DragQueryFileW(drop, i, file, MAX_PATH);
+            // Each path at its own length: a drop may carry paths longer than
+            // MAX_PATH.
+            const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+            std::wstring file(static_cast<size_t>(length) + 1, L'\0');
+            file.resize(::DragQueryFileW(drop, i, file.data(), length + 1));
             AddItem(core::CommandLine(file, L""));
         }
         const LRESULT result = GradientListBox::WindowProc(message, wParam, lParam);

@@ -24,6 +24,20 @@ namespace {
 constexpr int kItemHeight = 24;
 constexpr int kMarkerRoom = 20;
 const int kIconButtons[] = {IDC_ICON_HOME, IDC_ICON_OFFICE, IDC_ICON_SCHOOL, IDC_ICON_OUTDOOR};
+constexpr wchar_t kLoadFailed[] =
+    L"CConfigurationListBox::LoadConfigurationItems: Failed to load configuration. [%s]\n%s";
+
+// What a COM error says about itself; the system's text for its code when it
+// carries no description.
+std::wstring ComErrorDescription(const _com_error& e) {
+    const _bstr_t description = e.Description();
+    const wchar_t* text = static_cast<const wchar_t*>(description);
+    if (text != nullptr && *text != L'\0') {
+        return text;
+    }
+    const wchar_t* message = e.ErrorMessage();
+    return message != nullptr ? message : L"";
+}
 }  // namespace
 
 // ------------------------------------------------------------ the list
@@ -34,7 +48,6 @@ void CConfigurationListBox::LoadConfigurationItems(CSetNamePage* page) {
     page_ = page;
     marker_.reset(::LoadImageW(ResourceInstance(), MAKEINTRESOURCEW(IDB_MENU_MARKER), IMAGE_BITMAP, 0, 0, 0));
     SetCurSel(AddEntry(LoadResourceString(IDS_NEW_SETTINGS), 0));
-    const wchar_t* where = L"CConfigurationListBox::LoadConfigurationItems";
     const int height = dpi_.ScaleY(kItemHeight);
     for (const auto& [folder, path] : VelostraProfile::GetConfigurations()) {
         try {
@@ -50,14 +63,14 @@ void CConfigurationListBox::LoadConfigurationItems(CSetNamePage* page) {
                              IMAGE_ICON, height - 2, height - 2, 0)));
             configurations_.push_back(std::move(configuration));
         } catch (const Exception& e) {
-            ErrorLog::Write(where, FormatPrintf(L"Failed to load configuration. [%s]\n%s", path.c_str(),
-                                                e.GetMessageText().c_str()));
+            ErrorLog::WriteMessage(FormatPrintf(kLoadFailed, path.c_str(), e.GetMessageText().c_str()));
         } catch (const _com_error& e) {
-            ErrorLog::Write(where, FormatPrintf(L"Failed to load configuration. [%s]\n0x%08x", path.c_str(),
-                                                static_cast<unsigned>(e.Error())));
+            ErrorLog::WriteMessage(FormatPrintf(kLoadFailed, path.c_str(), ComErrorDescription(e).c_str()));
         } catch (...) {
-            ErrorLog::Write(where, FormatPrintf(L"Unexpected exception occured while loading configuration. [%s]",
-                                                path.c_str()));
+            ErrorLog::WriteMessage(FormatPrintf(
+                L"CConfigurationListBox::LoadConfigurationItems: Unexpected exception occured while loading "
+                L"configuration. [%s]",
+                path.c_str()));
         }
     }
 }
@@ -108,10 +121,10 @@ bool CConfigurationListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
     return true;
 }
 
-bool CConfigurationListBox::ShowMenuAt(POINT point) {
+void CConfigurationListBox::ShowMenuAt(POINT point) {
     const int index = GetItemAtPoint(point);
     if (index <= 0) {
-        return false;
+        return;
     }
     SetCurSel(index);
     POINT screen = point;
@@ -119,7 +132,6 @@ bool CConfigurationListBox::ShowMenuAt(POINT point) {
     PopupMenu menu(ResourceInstance(), IDR_CONFIGURATION_MENU, 0);
     // The chosen command comes back to this list as WM_COMMAND.
     menu.Track(GetHandle(), screen, TPM_LEFTALIGN | TPM_LEFTBUTTON);
-    return true;
 }
 
 LRESULT CConfigurationListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -136,10 +148,13 @@ LRESULT CConfigurationListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     } else if (message == WM_RBUTTONDOWN) {
         ShowMenuAt(point);
     } else if (message == WM_LBUTTONDOWN) {
+        // The marker opens the menu; the click then goes on to the list box
+        // like any other, which selects the entry and tells the page, so the
+        // page shows the configuration the menu acted on.
         RECT client{};
         ::GetClientRect(GetHandle(), &client);
-        if (point.x >= client.right - kMarkerRoom && ShowMenuAt(point)) {
-            return 0;
+        if (point.x >= client.right - kMarkerRoom) {
+            ShowMenuAt(point);
         }
     }
     return GradientListBox::WindowProc(message, wParam, lParam);
@@ -153,14 +168,13 @@ void CConfigurationListBox::OnCreateDesktopShortcut() {
     try {
         configuration->CreateShortCut(LoadResourceString(IDS_SHORTCUT_DESCRIPTION), true);
     } catch (const Exception& e) {
-        ErrorLog::Write(L"CConfigurationListBox::OnCreateDesktopShortcut",
-                        FormatPrintf(L"Exception occured. [%s]", e.GetMessageText().c_str()));
+        ErrorLog::WriteMessage(FormatPrintf(L"CConfigurationListBox::OnCreateDesktopShortcut: Exception occured. [%s]",
+                                            e.GetMessageText().c_str()));
         page_->ShowMessage(MessageWarning, IDS_SHORTCUT_FAILED);
     }
 }
 
 void CConfigurationListBox::OnDelete() {
-    const wchar_t* where = L"CConfigurationListBox::OnDelete";
     const int selected = GetCurSel();
     core::Configuration* configuration = GetSelectedConfiguration();
     if (configuration == nullptr || ::GetFileAttributesW(configuration->GetPath().c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -174,7 +188,8 @@ void CConfigurationListBox::OnDelete() {
     try {
         configuration->DeleteShortCut();
     } catch (const Exception& e) {
-        ErrorLog::Write(where, FormatPrintf(L"DeleteShortCut failed. [%s]", e.GetMessageText().c_str()));
+        ErrorLog::WriteMessage(
+            FormatPrintf(L"CConfigurationListBox::OnDelete: DeleteShortCut failed. [%s]", e.GetMessageText().c_str()));
         page_->ShowMessage(MessageWarning, IDS_DELETE_FAILED);
         return;
     }
@@ -190,7 +205,8 @@ void CConfigurationListBox::OnDelete() {
         core::AutoMappingDocument().DeleteAutoMapping(configuration->GetName());
     } catch (const Exception& e) {
         // The configuration is gone; only its agent.xml entry stays behind.
-        ErrorLog::Write(where, FormatPrintf(L"DeleteAutoMapping failed. [%s]", e.GetMessageText().c_str()));
+        ErrorLog::WriteMessage(FormatPrintf(L"CConfigurationListBox::OnDelete: DeleteAutoMapping failed. [%s]",
+                                            e.GetMessageText().c_str()));
         page_->ShowMessage(MessageWarning, IDS_DELETE_FAILED);
     }
     Send(LB_DELETESTRING, static_cast<WPARAM>(selected));

@@ -41,7 +41,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool ShowMenuAt(POINT point);
+    // The menu for the entry at the point, when that is a saved configuration.
+    void ShowMenuAt(POINT point);
 
     CSetNamePage* page_ = nullptr;
     std::vector<std::unique_ptr<core::Configuration>> configurations_;

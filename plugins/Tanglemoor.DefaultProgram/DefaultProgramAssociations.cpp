@@ -40,6 +40,21 @@ bool ReadSubKeyNames(HKEY key, std::vector<std::wstring>& names) {
            }) != RegistryWalkResult::Failed;
 }
 
+// Writes one stored "UserChoice" value. This plug-in deletes no values: a
+// stored REG_NONE becomes an empty value of that type, whatever text follows
+// the type name. A text that is no value form at all is refused rather than
+// written as an empty value.
+LSTATUS WriteStoredValue(HKEY key, const std::wstring& name, const std::wstring& text) {
+    if (RegistryValueData::NamesNoneType(text)) {
+        return RegSetValueExW(key, name.c_str(), 0, REG_NONE, nullptr, 0);
+    }
+    const RegistryValueData data(text);
+    if (data.IsMissingMarker()) {
+        return ERROR_INVALID_DATA;
+    }
+    return RegSetValueExW(key, name.c_str(), 0, data.GetType(), data.GetData(), data.GetSize());
+}
+
 }  // namespace
 
 bool RegistryNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
@@ -190,11 +205,7 @@ bool DefaultProgramAssociations::RestoreUserChoices(const SiteContext& context, 
             continue;
         }
         for (const auto& value : stored->second) {
-            const RegistryValueData data(value.second);
-            // A text that is no value form must not become an empty value.
-            if (data.IsMissingMarker() ||
-                RegSetValueExW(userChoice.get(), value.first.c_str(), 0, data.GetType(), data.GetData(),
-                               data.GetSize()) != ERROR_SUCCESS) {
+            if (WriteStoredValue(userChoice.get(), value.first, value.second) != ERROR_SUCCESS) {
                 context.PromptText(PromptPriorityError, L"__WriteFailed", value.first);
                 result = false;
             }

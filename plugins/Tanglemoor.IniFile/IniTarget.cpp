@@ -22,9 +22,21 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The profile functions look for a file named without a folder in the
-// Windows folder; the file found here is the one to work on.
-std::wstring FullPath(const std::wstring& path) {
+// The file the profile functions work on for a path: a bare file name (no
+// drive, no slash or backslash) lies in the Windows folder, any other relative
+// path is taken from the current folder. The existence check, the capture and
+// the restore all use this one, so a stored bare name means the same file
+// again.
+std::wstring ProfileFilePath(const std::wstring& path) {
+    const bool hasDrive = path.size() >= 2 && path[1] == L':';
+    if (!hasDrive && path.find_first_of(L"\\/") == std::wstring::npos) {
+        wchar_t folder[MAX_PATH] = {};
+        const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) {
+            return path;
+        }
+        return std::wstring(folder, length) + (folder[length - 1] == L'\\' ? L"" : L"\\") + path;
+    }
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), &buffer[0], nullptr);
@@ -103,12 +115,17 @@ std::wstring IniTarget::ResolvePath() const {
     }
     ResolvingGuard guard(resolving_);
     if (!chosenFile_.empty()) {
-        return FileExists(chosenFile_) ? FullPath(chosenFile_) : std::wstring();
+        const std::wstring path = ProfileFilePath(chosenFile_);
+        return FileExists(path) ? path : std::wstring();
     }
     for (const std::wstring& candidate : candidatePaths_) {
         const std::wstring expanded = ExpandPath(candidate);
-        if (!expanded.empty() && FileExists(expanded)) {
-            return FullPath(expanded);
+        if (expanded.empty()) {
+            continue;
+        }
+        const std::wstring path = ProfileFilePath(expanded);
+        if (FileExists(path)) {
+            return path;
         }
     }
     return std::wstring();

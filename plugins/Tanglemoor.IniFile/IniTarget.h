@@ -31,7 +31,10 @@ public:
     void SetFile(const std::wstring& path) { chosenFile_ = path; }
     const std::wstring& GetFile() const { return chosenFile_; }
 
-    // The full path of the file to work on, or empty when none exists.
+    // The full path of the file to work on, or empty when none exists. A
+    // path is read as the profile functions read it: a bare file name is the
+    // file of that name in the Windows folder, any other relative path lies
+    // below the current folder.
     std::wstring ResolvePath() const;
     // A candidate path with its variables and references filled in; empty
     // when a reference cannot be filled.

@@ -123,6 +123,12 @@ std::unique_ptr<RegistryValueData> RegistryValueData::CreateMissingMarker() {
     return marker;
 }
 
+bool RegistryValueData::NamesNoneType(const std::wstring& text) {
+    std::wstring word;
+    std::wstring body;
+    return ScanBracketedText(text, word, body) && word == kMissingWord;
+}
+
 void RegistryValueData::SetData(const BYTE* bytes, DWORD size) {
     data_.reset(new BYTE[size > 0 ? size : 1]);
     size_ = size;

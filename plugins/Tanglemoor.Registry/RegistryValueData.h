@@ -23,6 +23,10 @@ public:
     explicit RegistryValueData(const std::wstring& text);
     // The marker of a value that did not exist when it was captured.
     static std::unique_ptr<RegistryValueData> CreateMissingMarker();
+    // True when a text form names the type REG_NONE (in any case), whatever
+    // follows it: the registry plug-in reads it as the missing-value marker,
+    // the default-program plug-in as an empty REG_NONE value.
+    static bool NamesNoneType(const std::wstring& text);
 
     RegistryValueData(const RegistryValueData&) = delete;
     RegistryValueData& operator=(const RegistryValueData&) = delete;

@@ -5,9 +5,16 @@
 
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "ErrorLogTail.h"
 #include "LoopbackHttpListener.h"
+#include "LoopbackSocket.h"
 #include "TestPaths.h"
+#include "foundation/ComApartmentGuard.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/UniqueHandle.h"
 #include "foundation/VelostraProfile.h"
 #include "processor/UsageStatistics.h"
 
@@ -108,19 +115,60 @@ TEST_F(UsageStatisticsTest, AnAgentStartPostsTheTagItemsAndTrigger) {
     EXPECT_EQ(body, std::string(againBody.begin(), againBody.end()));
 }
 
-TEST_F(UsageStatisticsTest, AnUnreachableServerEndsQuietly) {
+// Sends on a thread of its own, as the program's main thread would, and
+// gives the send limit ms: false when it had not returned by then (the
+// thread is still joined). threw: something left Send.
+bool SendReturnsWithin(const UsageStatistics& statistics, DWORD limit, bool& threw) {
+    UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    threw = false;
+    std::thread sender([&] {
+        ComApartmentGuard com;
+        com.Initialize(COINIT_APARTMENTTHREADED);
+        try {
+            statistics.Send();
+        } catch (...) {
+            threw = true;
+        }
+        ::SetEvent(done.get());
+    });
+    const bool returned = ::WaitForSingleObject(done.get(), limit) == WAIT_OBJECT_0;
+    sender.join();
+    return returned;
+}
+
+// A server that refuses the connection and one that never answers it: each
+// send ends by itself within the request's own time limits, throws nothing
+// and leaves no trace in the error log.
+TEST_F(UsageStatisticsTest, AnUnreachableOrSilentServerEndsTheSendQuietly) {
     UseSettings(L"1");
-    int port = 0;
+    int closedPort = 0;
     {
         // A port that was just free and is closed again: nobody listens.
         test::LoopbackHttpListener closed(0);
-        port = closed.GetPort();
+        closedPort = closed.GetPort();
     }
-    UsageStatistics statistics(Endpoint(port));
-    statistics.SetTrigger(0);
-    statistics.Send();
-    const std::wstring body = statistics.BuildBody();
-    EXPECT_EQ(body.substr(body.size() - 10), L"&trigger=0");
+    test::UnansweredLoopbackListener silent;
+    // Name resolution, connect, send and receive at most, and as much again
+    // for a slow test machine; far below the platform's own defaults (60 s
+    // for the connect alone).
+    constexpr DWORD kLimit = 2 * (2000 + 2000 + 4000 + 2000);
+
+    test::ErrorLogTail log;
+    for (const int port : {closedPort, silent.GetPort()}) {
+        UsageStatistics statistics(Endpoint(port));
+        ASSERT_TRUE(statistics.IsEnabled());
+        ASSERT_EQ(statistics.GetLastError(), 0u);
+        statistics.SetTrigger(1);
+        bool threw = true;
+        EXPECT_TRUE(SendReturnsWithin(statistics, kLimit, threw)) << (port == closedPort ? "refused" : "silent");
+        EXPECT_FALSE(threw) << (port == closedPort ? "refused" : "silent");
+    }
+    // A line of the test's own closes the tail: seeing it proves the tail
+    // watches the file this process logs to.
+    ErrorLog::WriteMessage(L"UsageStatisticsTest: the sends are over.");
+    const std::wstring logged = log.NewText();
+    EXPECT_EQ(log.Entries(), std::vector<std::wstring>{L"UsageStatisticsTest: the sends are over."})
+        << std::string(logged.begin(), logged.end());
 }
 
 TEST(UsageStatisticsEndpoint, KeepsTheReportPathAndQuery) {

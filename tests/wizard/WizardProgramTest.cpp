@@ -1,6 +1,7 @@
 // VelostraWizard.exe as a user meets it, on the test display: a driver walks
-// its pages, photographs each, deletes a saved configuration, and is refused
-// ESC, Alt+F4 and WM_CLOSE while a test plug-in holds the capture.
+// its pages, photographs each, deletes a saved configuration, uses a saved
+// configuration's menu, and is refused ESC, Alt+F4 and WM_CLOSE while a test
+// plug-in holds the capture.
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "TestFiles.h"
+#include "PopupMenuDriver.h"
 #include "ProgramProcess.h"
 #include "Screenshot.h"
 #include "TestPaths.h"
@@ -180,6 +183,51 @@ TEST_F(WizardProgramTest, ASavedConfigurationIsDeletedFromTheNamePage) {
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(doomed.c_str()));
     // Back to new settings.
     EXPECT_EQ(L"Home settings", ItemText(Page(), IDC_NAME));
+    ::PostMessageW(sheet_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, program.Wait());
+}
+
+// A left click on a saved configuration's menu marker opens its menu; after
+// the menu the click selects that configuration as any click on the list
+// does, so the page turns to overwriting it.
+TEST_F(WizardProgramTest, AClickOnTheMenuMarkerOpensTheMenuAndThePageThenShowsThatConfiguration) {
+    const std::wstring marked = program_->ConfigRoot() + L"Marked";
+    ::CreateDirectoryW(marked.c_str(), nullptr);
+    WriteBytes(marked + L"\\config.xml", "<Velostra version=\"1.2\" name=\"Marked\" iconId=\"6\"/>");
+    const std::wstring shortcut = DesktopFolder() + L"\\Marked.lnk";
+    ::DeleteFileW(shortcut.c_str());
+    struct ShortcutRemover {
+        const std::wstring& path;
+        ~ShortcutRemover() { ::DeleteFileW(path.c_str()); }
+    } remover{shortcut};
+
+    Program program;
+    Start(program);
+    Press(PSBTN_NEXT);
+    ASSERT_TRUE(OnPage(program, IDC_NAME));
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(Page(), IDC_NAME) == L"Home settings"; }));
+    HWND list = ::GetDlgItem(Page(), IDC_CONFIGURATION_LIST);
+    ASSERT_EQ(2, ::SendMessageW(list, LB_GETCOUNT, 0, 0));
+    RECT client{};
+    RECT item{};
+    ::GetClientRect(list, &client);
+    ASSERT_NE(LB_ERR, ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)));
+    const LPARAM marker = MAKELPARAM(client.right - 10, (item.top + item.bottom) / 2);
+
+    // The menu's first command, the desktop shortcut, is chosen (the menu of
+    // another process cannot be read here; the shortcut tells it ran).
+    ShownPopupMenu shown;
+    std::thread chooser = ChooseFirstPopupMenuItem(shown);
+    ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, marker);
+    chooser.join();
+    ASSERT_TRUE(shown.found);
+    ASSERT_TRUE(program.WaitFor([&] { return ::GetFileAttributesW(shortcut.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+
+    ::PostMessageW(list, WM_LBUTTONUP, 0, marker);
+    EXPECT_TRUE(program.WaitFor([&] { return ItemText(Page(), IDC_NAME) == L"Marked"; })) << ItemText(Page(), IDC_NAME);
+    EXPECT_EQ(1, ::SendMessageW(list, LB_GETCURSEL, 0, 0));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Page(), IDC_NAME)));
+
     ::PostMessageW(sheet_, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, program.Wait());
 }

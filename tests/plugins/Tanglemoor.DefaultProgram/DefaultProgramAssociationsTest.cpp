@@ -184,6 +184,25 @@ TEST_F(DefaultProgramAssociationsTest, RestoreClearsEveryChoiceAndWritesBackTheS
     EXPECT_TRUE(site_->Texts(2).empty());
 }
 
+// A stored REG_NONE (the type name in any case, whatever follows it) comes
+// back as an empty REG_NONE value: this plug-in deletes no values.
+TEST_F(DefaultProgramAssociationsTest, AStoredRegNoneIsWrittenAsAnEmptyRegNoneValue) {
+    Set(Url(L"mailto\\UserChoice"), L"Empty", Sz(L"was a string"));
+    const std::map<std::wstring, std::wstring> stored = {{L"UrlAssociations\\mailto", L""},
+                                                         {L"UrlAssociations\\mailto\\Empty", L"[REG_NONE]"},
+                                                         {L"UrlAssociations\\mailto\\Odd", L"[reg_none]0102"},
+                                                         {L"UrlAssociations\\mailto\\ProgId", L"[REG_SZ]mail"}};
+    for (const auto& entry : stored) {
+        site_->SetEntry(entry.first, entry.second);
+    }
+    DefaultProgramAssociations associations;
+    ASSERT_EQ(1, associations.Restore(site_->Context()));
+    EXPECT_EQ((Values{{L"Empty", {REG_NONE, {}}}, {L"Odd", {REG_NONE, {}}}, {L"ProgId", Sz(L"mail")}}),
+              Read(Url(L"mailto\\UserChoice")));
+    EXPECT_EQ(std::vector<std::wstring>{L"OK"}, site_->Texts(0));
+    EXPECT_TRUE(site_->Texts(2).empty());
+}
+
 TEST_F(DefaultProgramAssociationsTest, AValueTextThatDoesNotParseFailsTheRestoreAndIsNotWritten) {
     Set(Ext(L".txt\\UserChoice"), L"ProgId", Sz(L"changed"));
     for (const auto& entry : std::map<std::wstring, std::wstring>{{L"FileExts\\.txt", L""},
@@ -194,8 +213,8 @@ TEST_F(DefaultProgramAssociationsTest, AValueTextThatDoesNotParseFailsTheRestore
     }
     DefaultProgramAssociations associations;
     EXPECT_EQ(0, associations.Restore(site_->Context()));
-    EXPECT_EQ((Values{{L"ProgId", Sz(L"txtfile")}}), Read(Ext(L".txt\\UserChoice")));
-    EXPECT_EQ((std::vector<std::wstring>{L"write failed: Bad", L"write failed: Marker"}), site_->Texts(2));
+    EXPECT_EQ((Values{{L"Marker", {REG_NONE, {}}}, {L"ProgId", Sz(L"txtfile")}}), Read(Ext(L".txt\\UserChoice")));
+    EXPECT_EQ(std::vector<std::wstring>{L"write failed: Bad"}, site_->Texts(2));
     EXPECT_TRUE(site_->Texts(0).empty());
 }
 

@@ -228,6 +228,31 @@ TEST_F(IniConfigurationTest, ARestoreStopsAtAFileThatIsGoneOrLockedAndWritesNoth
     EXPECT_EQ((Contents{{L"S", {{L"k", L"changed"}}}, {L"New", {{L"n", L"1"}}}}), Read(later));
 }
 
+// A configuration stored with a bare file name, as it was found, goes back
+// into the file the profile functions read it from: the Windows folder's.
+TEST_F(IniConfigurationTest, AStoredBareFileNameRestoresTheWindowsFoldersFile) {
+    const std::wstring bare = L"velostra-inifile-stored.ini";
+    const std::wstring windows = WindowsFolderFile(bare, "[S]\r\nk=changed\r\n");
+    const std::wstring current = File(bare, "[S]\r\nk=current\r\n");
+    EnterFolder();
+    IniTargetCollection targets;
+    Target(targets, L"App", bare, L"[S]k");
+    const IniEntryList stored = {{L"App", bare}, {L"App.1", L"[ITEM]S"}, {L"App.1.k", L"[STR]restored"}};
+
+    Recorder recorder;
+    ASSERT_TRUE(RestoreIniTargets(stored, targets, recorder));
+    EXPECT_TRUE(recorder.errors.empty());
+    EXPECT_EQ((Contents{{L"S", {{L"k", L"restored"}}}}), Read(windows));
+    EXPECT_EQ((Contents{{L"S", {{L"k", L"current"}}}}), Read(current));
+
+    // A capture through a bare candidate stores that file's full path.
+    IniTargetCollection fresh;
+    Target(fresh, L"App", bare, L"[S]k");
+    IniEntryList captured;
+    ASSERT_TRUE(CaptureIniTargets(fresh, captured, recorder));
+    EXPECT_EQ((IniEntryList{{L"App", windows}, {L"App.1", L"[ITEM]S"}, {L"App.1.k", L"[STR]restored"}}), captured);
+}
+
 TEST_F(IniConfigurationTest, StoredEntriesWithoutATargetOrSectionAreIgnored) {
     const std::wstring path = File(L"app.ini", "[S]\r\nk=v\r\n");
     IniTargetCollection targets;

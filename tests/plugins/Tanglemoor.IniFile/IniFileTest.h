@@ -1,7 +1,10 @@
 #pragma once
+#include <windows.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,13 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = ScratchDir(L"inifile-" + std::wstring(info->name(), info->name() + std::strlen(info->name())));
+        GetCurrentDirectoryW(MAX_PATH, previousFolder_);
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(previousFolder_);
+        for (const std::wstring& path : windowsFiles_) {
+            DeleteFileW(path.c_str());
+        }
     }
 
     std::wstring File(const std::wstring& name, const std::string& content) {
@@ -30,6 +40,20 @@ protected:
         return path;
     }
 
+    // A file in the Windows folder, where the profile functions look for a
+    // file named without a folder; removed after the test.
+    std::wstring WindowsFolderFile(const std::wstring& name, const std::string& content) {
+        wchar_t windows[MAX_PATH] = {};
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        const std::wstring path = std::wstring(windows) + L"\\" + name;
+        WriteBytes(path, content);
+        windowsFiles_.push_back(path);
+        return path;
+    }
+
+    // The test's folder becomes the current folder until the test ends.
+    void EnterFolder() { SetCurrentDirectoryW(folder_.c_str()); }
+
     std::shared_ptr<IniTarget> Target(IniTargetCollection& targets, const std::wstring& name,
                                       const std::wstring& paths, const std::wstring& items = L"*") {
         targets.AddTarget(name, name + L" file", paths, items);
@@ -37,6 +61,10 @@ protected:
     }
 
     std::wstring folder_;
+
+private:
+    wchar_t previousFolder_[MAX_PATH] = {};
+    std::vector<std::wstring> windowsFiles_;
 };
 
 }  // namespace velostra::test

@@ -207,20 +207,55 @@ TEST_F(IniFileTest, TheChosenFileWinsAndCandidatesExpandVariablesAndReferences) 
     chosen->SetFile(L"");
     EXPECT_EQ(folder_ + L"\\main.ini", chosen->ResolvePath());
 
-    // A candidate without a folder is the file of the current folder, for
-    // the profile functions too (they would look in the Windows folder).
-    wchar_t previous[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(folder_.c_str());
-    const auto relative = Target(targets, L"relative", L"main.ini");
-    EXPECT_EQ(folder_ + L"\\main.ini", relative->ResolvePath());
-    EXPECT_EQ(NullableString(data), relative->ReadString(L"Paths", L"Data"));
-    SetCurrentDirectoryW(previous);
-
     // Expanded paths are not cut at any fixed length.
     const std::wstring longFolder = L"C:\\" + std::wstring(300, L'x');
     SetEnvironmentVariableW(L"VELOSTRA_INI_LONG", longFolder.c_str());
     EXPECT_EQ(longFolder + L"\\a.ini", chain->ExpandPath(L"%VELOSTRA_INI_LONG%\\a.ini"));
+}
+
+// Paths are the profile functions' files: a bare file name lies in the
+// Windows folder, any other relative path below the current folder. A file of
+// the bare name in the current folder is not the one.
+TEST_F(IniFileTest, ABareFileNameIsTheWindowsFoldersFileAndOtherRelativePathsTheCurrentFolders) {
+    const std::wstring bare = L"velostra-inifile-bare.ini";
+    const std::wstring windows = WindowsFolderFile(bare, "[Paths]\r\nFrom=windows\r\n");
+    const std::wstring current = File(bare, "[Paths]\r\nFrom=current\r\n");
+    CreateDirectoryW((folder_ + L"\\data").c_str(), nullptr);
+    const std::wstring sub = File(L"data\\sub.ini", "[Paths]\r\nFrom=sub\r\n");
+    File(L"only-here.ini", "[Paths]\r\nFrom=here\r\n");
+    EnterFolder();
+
+    IniTargetCollection targets;
+    const struct {
+        const wchar_t* paths;
+        std::wstring resolved;
+        const wchar_t* from;
+    } cases[] = {
+        {bare.c_str(), windows, L"windows"},
+        {L".\\velostra-inifile-bare.ini", current, L"current"},
+        {L"data\\sub.ini", sub, L"sub"},
+        {L"data/sub.ini", sub, L"sub"},
+        {L"only-here.ini", L"", nullptr},
+        {L"only-here.ini,data\\sub.ini", sub, L"sub"},
+    };
+    for (const auto& c : cases) {
+        const auto target = Target(targets, L"t", c.paths);
+        EXPECT_EQ(c.resolved, target->ResolvePath()) << c.paths;
+        EXPECT_EQ(c.from ? NullableString(c.from) : NullableString::Null(), target->ReadString(L"Paths", L"From"))
+            << c.paths;
+    }
+
+    // A chosen (or stored) bare name is the Windows folder's file too, for
+    // writing as for reading.
+    const auto chosen = Target(targets, L"chosen", L"");
+    chosen->SetFile(bare);
+    EXPECT_EQ(windows, chosen->ResolvePath());
+    ASSERT_TRUE(chosen->WriteString(L"Paths", L"Written", NullableString(L"yes")));
+    chosen->Flush();
+    EXPECT_NE(std::string::npos, ReadBytes(windows).find("Written=yes"));
+    EXPECT_EQ("[Paths]\r\nFrom=current\r\n", ReadBytes(current));
+    chosen->SetFile(L"only-here.ini");
+    EXPECT_EQ(L"", chosen->ResolvePath());
 }
 
 TEST_F(IniFileTest, AReferenceCycleResolvesToNothingAndTheNextCandidateIsTried) {

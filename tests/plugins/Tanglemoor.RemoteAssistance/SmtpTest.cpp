@@ -312,29 +312,8 @@ TEST(SmtpTest, ARefusedConnectionFailsAtOnce) {
 // A listener whose backlog is full takes no further connection: the
 // connect runs into its time limit.
 TEST(SmtpTest, AListenerThatNeverAcceptsEndsInTheConnectTimeLimit) {
-    WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
-    int port = 0;
-    SOCKET listener = ListenOnLoopback(1, &port);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<u_short>(port));
-    std::vector<SOCKET> fillers;
-    for (int i = 0; i < 8; ++i) {
-        SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        u_long nonBlocking = 1;
-        ioctlsocket(filler, FIONBIO, &nonBlocking);
-        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        fillers.push_back(filler);
-    }
-    Sleep(200);
-    EXPECT_EQ(403, SendCode([&](CSmtp& mail) { FillMail(mail, port); }));
-    for (SOCKET filler : fillers) {
-        closesocket(filler);
-    }
-    closesocket(listener);
-    WSACleanup();
+    UnansweredLoopbackListener listener;
+    EXPECT_EQ(403, SendCode([&](CSmtp& mail) { FillMail(mail, listener.GetPort()); }));
 }
 
 // Values that would change the dialogue or overrun a line are refused

@@ -3,6 +3,7 @@
 #include <comdef.h>
 #include <wrl/client.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/com/ComModule.h"
@@ -111,12 +112,27 @@ void CPluginImpl::Prompt(long priority, const std::wstring& text) {
 const SmtpSettings& CPluginImpl::PageSettings() {
     if (!pageSettingsRead_) {
         pageSettingsRead_ = true;
-        SmtpSettings settings;
-        settings.Load(PreviousConfiguration());
+        // A password that cannot be read costs only the password: the other
+        // values are shown, and the user is told to type it again.
+        std::optional<VelostraCppLib::Exception> unreadable;
+        const auto load = [&unreadable](IDictionary* dictionary, SmtpSettings::PasswordForm form) {
+            SmtpSettings settings;
+            try {
+                settings.Load(dictionary, form);
+            } catch (const VelostraCppLib::Exception& error) {
+                unreadable = error;
+            }
+            return settings;
+        };
+        SmtpSettings settings = load(PreviousConfiguration(), SmtpSettings::PasswordForm::Protected);
         if (settings.server.empty()) {
-            settings.Load(Parameter());
+            unreadable.reset();
+            settings = load(Parameter(), SmtpSettings::PasswordForm::PlainOrProtected);
         }
         pageSettings_ = settings;
+        if (unreadable) {
+            VelostraCppLib::PromptException(Site(), Parameter(), *unreadable);
+        }
     }
     return pageSettings_;
 }

@@ -40,7 +40,8 @@ protected:
 
 private:
     // The settings the page starts from: the configuration being replaced,
-    // else the definition's defaults; read once.
+    // else the definition's defaults; read once. A password that cannot be
+    // read is left empty, with one prompt.
     const SmtpSettings& PageSettings();
     SmtpSettings ReadPage() const;
     void FillPage(const SmtpSettings& settings);

@@ -42,7 +42,7 @@ void EnsureFolder(const std::wstring& path, const wchar_t* call) {
 }
 
 // A started program: its process, ended if it is still running when the
-// owner gives up on it.
+// owner gives up on it, unless the owner released it first.
 class Child {
 public:
     // Runs the command line as the thread's user, hidden unless show says
@@ -79,6 +79,10 @@ public:
         }
         process_.reset();
     }
+
+    // Lets a program that is meant to outlive us go on: only our handle
+    // is closed.
+    void Release() { process_.reset(); }
 
     ~Child() { Abandon(); }
 
@@ -178,11 +182,16 @@ std::wstring CreateIncidentFile(const std::wstring& workFolder, int checks, DWOR
         for (int i = 0; i < checks; ++i) {
             ::Sleep(checkInterval);
             if (::GetFileAttributesW(invitation.c_str()) != INVALID_FILE_ATTRIBUTES && IsComplete(invitation)) {
-                // Remote Assistance keeps running for the assistant.
+                // Remote Assistance waits for the assistant to connect
+                // through this invitation: it must outlive the plug-in.
+                msra.Release();
                 return invitation;
             }
         }
     }
+    // No usable invitation: a Remote Assistance still running would only
+    // hold a session nobody was invited to and make the next attempt fail
+    // as "already running", so it ends with the attempt.
     throw VelostraCppLib::Exception(L"FailedToCreateIncidentFile", invitation);
 }
 

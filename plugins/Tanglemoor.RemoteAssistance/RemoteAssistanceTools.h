@@ -22,8 +22,10 @@ bool IsProcessRunning(const std::wstring& imageName, DWORD timeoutMilliseconds =
 
 // Starts Remote Assistance to save an invitation into the work folder and
 // answers its path once the file is complete (Remote Assistance has closed
-// it). "LaunchedRemoteAssistance" when Remote Assistance already runs,
-// "FailedToCreateIncidentFile" when no complete file came in time.
+// it); Remote Assistance is left running for the assistant's connection.
+// "LaunchedRemoteAssistance" when Remote Assistance already runs,
+// "FailedToCreateIncidentFile" when no complete file came in time (the
+// Remote Assistance started for it is ended).
 std::wstring CreateIncidentFile(const std::wstring& workFolder, int checks = 30, DWORD checkInterval = 1000);
 
 // The PC's network configuration (ipconfig /all) in "ClientInfo.txt" of the

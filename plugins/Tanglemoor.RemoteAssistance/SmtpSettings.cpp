@@ -36,11 +36,15 @@ const struct {
 
 }  // namespace
 
-void SmtpSettings::Load(IDictionary* dictionary) {
+void SmtpSettings::Load(IDictionary* dictionary, PasswordForm form) {
+    SmtpSettings read;
     for (const auto& entry : kKeys) {
-        this->*entry.member = VelostraCppLib::ReadDictionaryValue(dictionary, entry.key);
+        read.*entry.member = VelostraCppLib::ReadDictionaryValue(dictionary, entry.key);
     }
-    password = Unprotect(password);
+    const std::wstring stored = read.password;
+    read.password.clear();
+    *this = read;
+    password = form == PasswordForm::PlainOrProtected && !IsProtected(stored) ? stored : Unprotect(stored);
 }
 
 void SmtpSettings::Save(IDictionary* dictionary) const {
@@ -98,7 +102,7 @@ std::wstring SmtpSettings::Unprotect(const std::wstring& stored) {
     if (stored.empty()) {
         return std::wstring();
     }
-    if (stored.compare(0, kMarkerLength, kMarker) != 0) {
+    if (!IsProtected(stored)) {
         ThrowSystemError(L"CryptUnprotectData");
     }
     std::string text;
@@ -116,4 +120,8 @@ std::wstring SmtpSettings::Unprotect(const std::wstring& stored) {
     std::wstring plain(reinterpret_cast<const wchar_t*>(output.pbData), output.cbData / sizeof(wchar_t));
     ::SecureZeroMemory(output.pbData, output.cbData);
     return plain;
+}
+
+bool SmtpSettings::IsProtected(const std::wstring& stored) {
+    return stored.compare(0, kMarkerLength, kMarker) == 0;
 }

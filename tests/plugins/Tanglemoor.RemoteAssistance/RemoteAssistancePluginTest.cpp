@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "RemoteAssistanceTestSupport.h"
+#include "PluginPageHost.h"
 #include "Screenshot.h"
 #include "TestPaths.h"
 #include "core/plugin/Plugin.h"
@@ -90,6 +92,7 @@ Plugin::ValueMap Parameters(const std::string& user) {
             {L"MailBody_3", L".Thanks"},
             {L"MailCharset", L"windows-1252"},
             {L"SystemError", L"system call failed: %s"},
+            {L"NowTesting", L"testing"},
             {L"LaunchedRemoteAssistance", L"already running"},
             {L"SendCompletion", L"mailed to %s"},
             {L"SendCompletionMessageBox", L"mailed; call %s"},
@@ -109,14 +112,81 @@ std::unique_ptr<Plugin> MakePlugin(const Plugin::ValueMap& parameters) {
     return plugin;
 }
 
-std::wstring LastMessage(const Plugin& plugin, int priority) {
-    std::wstring text;
-    for (const auto& message : plugin.GetMessages()) {
+// The texts of that priority, in the order they came.
+std::vector<std::wstring> Texts(const std::vector<core::PluginMessage>& messages, int priority) {
+    std::vector<std::wstring> texts;
+    for (const auto& message : messages) {
         if (message.priority == priority) {
-            text = message.text;
+            texts.push_back(message.text);
         }
     }
-    return text;
+    return texts;
+}
+
+std::wstring LastMessage(const Plugin& plugin, int priority) {
+    const std::vector<std::wstring> texts = Texts(plugin.GetMessages(), priority);
+    return texts.empty() ? std::wstring() : texts.back();
+}
+
+// The plug-in's page shown the way the wizard shows it, with the prompts it
+// makes while it is shown, until this ends.
+class ShownPage {
+public:
+    explicit ShownPage(Plugin& plugin) : plugin_(plugin), cookie_(plugin.AddObserver(&prompts_)) {
+        EXPECT_EQ(1u, plugin.GetPages().size());
+        if (plugin.GetPages().size() == 1) {
+            page_ = plugin.GetPages()[0].Get();
+            dialog_ = host_.Show(page_);
+        }
+    }
+    ~ShownPage() {
+        if (page_ != nullptr) {
+            page_->Deactivate();
+        }
+        plugin_.RemoveObserver(cookie_);
+    }
+    ShownPage(const ShownPage&) = delete;
+    ShownPage& operator=(const ShownPage&) = delete;
+
+    IPropertyPage* Page() const { return page_; }
+    HWND Host() const { return host_.GetWindow(); }
+    HWND Dialog() const { return dialog_; }
+    std::vector<std::wstring> Prompts(int priority) const { return Texts(prompts_.messages, priority); }
+
+private:
+    Plugin& plugin_;
+    MessageRecorder prompts_;
+    unsigned long cookie_;
+    PluginPageHost host_;
+    IPropertyPage* page_ = nullptr;
+    HWND dialog_ = nullptr;
+};
+
+// The page's seven edits, in the order of the settings keys.
+const struct {
+    const wchar_t* key;
+    int control;
+} kSettingEdits[] = {
+    {L"SmtpServer", 201}, {L"SmtpPort", 202}, {L"SmtpAccount", 203}, {L"SmtpPassword", 204},
+    {L"SendFrom", 206},   {L"SendTo", 205},   {L"Contact", 209},
+};
+
+// The mail the trusted server received carries the login, the text, the
+// stand-in's complete invitation and ipconfig's output.
+void ExpectInvitationMailed(const std::string& user, const std::string& password) {
+    const std::string mail = TlsServerLog("trusted");
+    EXPECT_THAT(mail, HasSubstr("[TLS]\n"));
+    EXPECT_THAT(mail, HasSubstr(Base64Encode(user) + "\r\n" + Base64Encode(password) + "\r\n"))
+        << "the password read back";
+    EXPECT_THAT(mail, HasSubstr("X-Mailer: Velostra (Remote Assistance Plugin)\r\nX-Priority: 2 (High)\r\n"));
+    EXPECT_THAT(mail, HasSubstr("Please help.\r\n\r\nCall me on +1 555 0100.\r\n\r\n..Thanks\r\n\r\n"));
+    EXPECT_THAT(mail, HasSubstr("filename=\"invitation.msrcincident\""));
+    // The stand-in's invitation, complete: its first line of 54 bytes.
+    EXPECT_THAT(mail, HasSubstr("\r\n\r\n" +
+                                Base64Encode(std::string("<?xml version=\"1.0\"?><UPLOADINFO TYPE=\"Escalated\"><UPLOADDATA RCTICKET")
+                                                 .substr(0, 54)) +
+                                "\r\n"));
+    EXPECT_THAT(mail, HasSubstr("filename=\"ClientInfo.txt\""));
 }
 
 class RemoteAssistancePluginTest : public ::testing::Test {
@@ -133,34 +203,28 @@ protected:
         ASSERT_TRUE(SUCCEEDED(com_.Initialize(COINIT_APARTMENTTHREADED)));
         tools_->Reset(L"ra-plugin-control");
     }
+    void TearDown() override { EXPECT_TRUE(tools_->StopRemoteAssistance()) << "msra.exe stand-in left running"; }
 
     // Captures what the page holds after the password was typed into it.
     Plugin::ValueMap CaptureWithPassword(const std::string& user, const std::wstring& password) {
         auto plugin = MakePlugin(Parameters(user));
-        EXPECT_EQ(1u, plugin->GetPages().size());
-        if (plugin->GetPages().size() == 1) {
-            IPropertyPage* page = plugin->GetPages()[0].Get();
-            HWND frame = CreateWindowExW(0, L"STATIC", L"Remote Assistance page", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                         10, 10, 600, 240, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-            RECT area{8, 8, 580, 200};
-            EXPECT_HRESULT_SUCCEEDED(page->Activate(frame, &area, FALSE));
-            page->Show(SW_SHOW);
-            HWND dialog = FindWindowExW(frame, nullptr, L"#32770", nullptr);
-            SetDlgItemTextW(dialog, 204, password.c_str());
-            if (!screenshotTaken_) {
-                MSG message;
-                for (int i = 0; i < 10; ++i) {
-                    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                        DispatchMessageW(&message);
+        {
+            ShownPage page(*plugin);
+            if (page.Page() != nullptr) {
+                SetDlgItemTextW(page.Dialog(), 204, password.c_str());
+                if (!screenshotTaken_) {
+                    MSG message;
+                    for (int i = 0; i < 10; ++i) {
+                        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                            DispatchMessageW(&message);
+                        }
+                        Sleep(20);
                     }
-                    Sleep(20);
+                    SaveScreenshot(page.Host(), L"remote-assistance-page.png");
+                    screenshotTaken_ = true;
                 }
-                SaveScreenshot(frame, L"remote-assistance-page.png");
-                screenshotTaken_ = true;
+                EXPECT_EQ(S_OK, page.Page()->Apply());
             }
-            EXPECT_EQ(S_OK, page->Apply());
-            page->Deactivate();
-            DestroyWindow(frame);
         }
         EXPECT_EQ(1, plugin->GetPluginConfiguration());
         return plugin->GetConfiguration();
@@ -196,23 +260,75 @@ TEST_F(RemoteAssistancePluginTest, TheStoredPasswordIsProtectedAndTheRestoreMail
     std::unique_ptr<Plugin> plugin;
     MessageBoxDriver driver;
     EXPECT_EQ(1, Restore("client", captured, plugin));
+    EXPECT_EQ(1u, RunningProcesses(L"msra.exe").size()) << "Remote Assistance did not stay open for the assistant";
     EXPECT_EQ(L"mailed; call +1 555 0100", driver.Text());
     EXPECT_EQ(L"mailed to assistant@example.com", LastMessage(*plugin, 0));
-
-    const std::string mail = TlsServerLog("trusted");
-    EXPECT_THAT(mail, HasSubstr("[TLS]\n"));
-    EXPECT_THAT(mail, HasSubstr(Base64Encode("client") + "\r\n" + Base64Encode("pa55-w0rd") + "\r\n"))
-        << "the password read back";
-    EXPECT_THAT(mail, HasSubstr("X-Mailer: Velostra (Remote Assistance Plugin)\r\nX-Priority: 2 (High)\r\n"));
-    EXPECT_THAT(mail, HasSubstr("Please help.\r\n\r\nCall me on +1 555 0100.\r\n\r\n..Thanks\r\n\r\n"));
-    EXPECT_THAT(mail, HasSubstr("filename=\"invitation.msrcincident\""));
-    // The stand-in's invitation, complete: its first line of 54 bytes.
-    EXPECT_THAT(mail, HasSubstr("\r\n\r\n" +
-                                Base64Encode(std::string("<?xml version=\"1.0\"?><UPLOADINFO TYPE=\"Escalated\"><UPLOADDATA RCTICKET")
-                                                 .substr(0, 54)) +
-                                "\r\n"));
-    EXPECT_THAT(mail, HasSubstr("filename=\"ClientInfo.txt\""));
+    ExpectInvitationMailed("client", "pa55-w0rd");
     EXPECT_THAT(tools_->Calls(), HasSubstr("\\msra.exe\" /saveasfile \""));
+}
+
+TEST_F(RemoteAssistancePluginTest, SendTestMailsWithoutMessageBoxesAndLeavesRemoteAssistanceOpen) {
+    auto plugin = MakePlugin(Parameters("client"));
+    ShownPage page(*plugin);
+    ASSERT_NE(nullptr, page.Dialog());
+    SetDlgItemTextW(page.Dialog(), 204, L"t3st-pa55");
+    MessageBoxDriver driver;
+    SendMessageW(GetDlgItem(page.Dialog(), 208), BM_CLICK, 0, 0);
+    EXPECT_EQ(1u, RunningProcesses(L"msra.exe").size()) << "Remote Assistance did not stay open for the assistant";
+    EXPECT_EQ(L"", driver.Text()) << "a message box in test mode";
+    EXPECT_EQ((std::vector<std::wstring>{L"testing", L"mailed to assistant@example.com"}), page.Prompts(0));
+    EXPECT_EQ(std::vector<std::wstring>(), page.Prompts(2));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page.Dialog(), 208)));
+    ExpectInvitationMailed("client", "t3st-pa55");
+}
+
+TEST_F(RemoteAssistancePluginTest, ANewConfigurationShowsTheDefinitionsDefaultsWithAPlainPassword) {
+    Plugin::ValueMap parameters = Parameters("client");
+    parameters[L"SmtpPassword"] = L"default pa55";
+    auto plugin = MakePlugin(parameters);
+    ShownPage page(*plugin);
+    ASSERT_NE(nullptr, page.Dialog());
+    for (const auto& edit : kSettingEdits) {
+        EXPECT_EQ(parameters.at(edit.key), ItemText(page.Dialog(), edit.control)) << Narrow(edit.key);
+    }
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(page.Dialog(), 210));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page.Dialog(), 204)));
+    EXPECT_EQ(std::vector<std::wstring>(), page.Prompts(2));
+}
+
+TEST_F(RemoteAssistancePluginTest, AStoredPasswordThatCannotBeReadIsAllThePageLeavesEmpty) {
+    const Plugin::ValueMap stored = {{L"SmtpServer", L"mail.example.org"}, {L"SmtpPort", L"2525"},
+                                     {L"SmtpAccount", L"olduser"},         {L"SendFrom", L"old@example.org"},
+                                     {L"SendTo", L"helper@example.org"},   {L"Contact", L"+1 555 0199"}};
+    // Another user's protected blob, and a password in another form.
+    for (const wchar_t* password : {L"DPAPI:c2VjcmV0IGJsb2I=", L"c2VjcmV0"}) {
+        SCOPED_TRACE(Narrow(password));
+        auto previous = MakePlugin(Parameters("client"));
+        for (const auto& pair : stored) {
+            previous->SetConfigurationValue(pair.first, pair.second);
+        }
+        previous->SetConfigurationValue(L"SmtpPassword", password);
+        auto plugin = MakePlugin(Parameters("client"));
+        plugin->SetPreviousConfiguration(previous.get());
+        {
+            ShownPage page(*plugin);
+            ASSERT_NE(nullptr, page.Dialog());
+            for (const auto& edit : kSettingEdits) {
+                const auto value = stored.find(edit.key);
+                const std::wstring shown = value != stored.end() ? value->second : std::wstring();
+                EXPECT_EQ(shown, ItemText(page.Dialog(), edit.control)) << Narrow(edit.key);
+            }
+            EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(page.Dialog(), 210));
+            EXPECT_EQ(std::vector<std::wstring>{L"system call failed: CryptUnprotectData"}, page.Prompts(2));
+
+            SetDlgItemTextW(page.Dialog(), 204, L"typed again");
+            EXPECT_EQ(S_OK, page.Page()->Apply());
+        }
+        ASSERT_EQ(1, plugin->GetPluginConfiguration());
+        EXPECT_EQ(L"mail.example.org", plugin->GetConfiguration().at(L"SmtpServer"));
+        EXPECT_EQ(0u, plugin->GetConfiguration().at(L"SmtpPassword").find(L"DPAPI:"));
+        EXPECT_EQ(L"", LastMessage(*plugin, 2)) << "told once, on the page";
+    }
 }
 
 TEST_F(RemoteAssistancePluginTest, ARefusedLoginIsToldAndTheItemStillCountsAsDone) {
@@ -240,31 +356,22 @@ TEST_F(RemoteAssistancePluginTest, NoMailWhenRemoteAssistanceAlreadyRunsOrThePas
 
 TEST_F(RemoteAssistancePluginTest, UncheckingTheLoginEmptiesItAndABadPortKeepsThePage) {
     auto plugin = MakePlugin(Parameters("client"));
-    ASSERT_EQ(1u, plugin->GetPages().size());
-    IPropertyPage* page = plugin->GetPages()[0].Get();
-    HWND frame = CreateWindowExW(0, L"STATIC", L"page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600, 240, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-    RECT area{8, 8, 580, 200};
-    ASSERT_HRESULT_SUCCEEDED(page->Activate(frame, &area, FALSE));
-    page->Show(SW_SHOW);
-    HWND dialog = FindWindowExW(frame, nullptr, L"#32770", nullptr);
-    SetDlgItemTextW(dialog, 204, L"secret");
-    SendMessageW(GetDlgItem(dialog, 210), BM_CLICK, 0, 0);
-    wchar_t account[64] = L"?";
-    wchar_t password[64] = L"?";
-    GetDlgItemTextW(dialog, 203, account, 64);
-    GetDlgItemTextW(dialog, 204, password, 64);
-    EXPECT_STREQ(L"", account);
-    EXPECT_STREQ(L"", password);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 203)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 204)));
+    {
+        ShownPage page(*plugin);
+        ASSERT_NE(nullptr, page.Dialog());
+        HWND dialog = page.Dialog();
+        SetDlgItemTextW(dialog, 204, L"secret");
+        SendMessageW(GetDlgItem(dialog, 210), BM_CLICK, 0, 0);
+        EXPECT_EQ(L"", ItemText(dialog, 203));
+        EXPECT_EQ(L"", ItemText(dialog, 204));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 203)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 204)));
 
-    SetDlgItemTextW(dialog, 202, L"0");
-    EXPECT_EQ(S_FALSE, page->Apply()) << "the wizard stays on the page";
-    SetDlgItemTextW(dialog, 202, L"25");
-    EXPECT_EQ(S_OK, page->Apply());
-    page->Deactivate();
-    DestroyWindow(frame);
+        SetDlgItemTextW(dialog, 202, L"0");
+        EXPECT_EQ(S_FALSE, page.Page()->Apply()) << "the wizard stays on the page";
+        SetDlgItemTextW(dialog, 202, L"25");
+        EXPECT_EQ(S_OK, page.Page()->Apply());
+    }
 
     ASSERT_EQ(1, plugin->GetPluginConfiguration());
     EXPECT_EQ(L"", plugin->GetConfiguration().at(L"SmtpAccount"));

@@ -1,6 +1,7 @@
 #include "RemoteAssistanceTestSupport.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,24 @@ std::string ReadAll(const std::wstring& path) {
 
 std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
+}
+
+std::vector<DWORD> RunningProcesses(const wchar_t* imageName) {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "no process snapshot";
+        return ids;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, imageName) == 0) {
+            ids.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return ids;
 }
 
 std::map<std::string, int> TlsServerPorts() {
@@ -85,6 +104,7 @@ SystemToolStandIns::SystemToolStandIns() {
 }
 
 SystemToolStandIns::~SystemToolStandIns() {
+    EXPECT_TRUE(StopRemoteAssistance()) << "a running msra.exe stand-in blocks its removal";
     SetEnvironmentVariableW(L"VELOSTRA_STANDIN_DIR", nullptr);
     for (const wchar_t* tool : kTools) {
         const std::wstring path = system_ + L"\\" + tool;
@@ -104,6 +124,30 @@ void SystemToolStandIns::Steer(const wchar_t* file) const {
 
 std::string SystemToolStandIns::Calls() const {
     return ReadAll(control_ + L"\\calls.txt");
+}
+
+bool SystemToolStandIns::StopRemoteAssistance(DWORD timeoutMilliseconds) const {
+    const std::vector<DWORD> ids = RunningProcesses(L"msra.exe");
+    if (ids.empty()) {
+        return true;
+    }
+    const std::wstring stop = control_ + L"\\msra-stop";
+    std::ofstream(stop.c_str()) << "x";
+    const ULONGLONG end = GetTickCount64() + timeoutMilliseconds;
+    for (DWORD id : ids) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+        if (process != nullptr) {
+            const ULONGLONG now = GetTickCount64();
+            WaitForSingleObject(process, now < end ? static_cast<DWORD>(end - now) : 0);
+            CloseHandle(process);
+        }
+    }
+    if (!RunningProcesses(L"msra.exe").empty()) {
+        return false;
+    }
+    // A later msra.exe of the same test runs again until it is stopped.
+    DeleteFileW(stop.c_str());
+    return true;
 }
 
 }  // namespace velostra::test

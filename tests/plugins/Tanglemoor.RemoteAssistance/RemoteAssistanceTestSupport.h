@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "plugins/support/Exception.h"
 
@@ -27,6 +28,9 @@ std::wstring ThrownKey(Body&& body, std::wstring* argument = nullptr) {
 }
 std::string Narrow(const std::wstring& text);
 
+// The ids of the processes of that image name ("msra.exe") running now.
+std::vector<DWORD> RunningProcesses(const wchar_t* imageName);
+
 // The Python STARTTLS servers of the smtp_tls_server fixture: their ports by
 // name and what each last received.
 std::map<std::string, int> TlsServerPorts();
@@ -47,7 +51,9 @@ private:
 };
 
 // The stand-in in place of msra.exe and tasklist.exe in system32 while it
-// lives, steered through files in its control folder.
+// lives, steered through files in its control folder. Its msra.exe keeps
+// running, as Remote Assistance does: a test stops it before the next test
+// (and the stand-ins' removal, which a running msra.exe would block).
 class SystemToolStandIns {
 public:
     SystemToolStandIns();
@@ -59,6 +65,9 @@ public:
     void Reset(const std::wstring& name);
     void Steer(const wchar_t* file) const;
     std::string Calls() const;
+    // Tells the running msra.exe stand-ins to end and waits for them, at
+    // most timeoutMilliseconds; whether none runs any more.
+    bool StopRemoteAssistance(DWORD timeoutMilliseconds = 10000) const;
     const std::wstring& SystemFolder() const { return system_; }
 
 private:

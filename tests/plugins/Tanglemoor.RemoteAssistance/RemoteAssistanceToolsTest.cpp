@@ -2,7 +2,6 @@
 // msra.exe and tasklist.exe in the prefix's system32 and the real ipconfig.
 #include <windows.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <fstream>
 #include <iterator>
@@ -22,18 +21,6 @@ using ::testing::StartsWith;
 namespace velostra::test {
 namespace {
 
-int RunningTasklists() {
-    int count = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        count += _wcsicmp(entry.szExeFile, L"tasklist.exe") == 0 ? 1 : 0;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
 // Our stand-in in place of msra.exe and tasklist.exe (the system's tasklist
 // is put back afterwards).
 class RemoteAssistanceToolsTest : public ::testing::Test {
@@ -49,6 +36,7 @@ protected:
         system_ = tools_->SystemFolder();
         work_ = ScratchDir(L"ra-tools-work");
     }
+    void TearDown() override { EXPECT_TRUE(tools_->StopRemoteAssistance()) << "msra.exe stand-in left running"; }
 
     void Steer(const wchar_t* name) const { tools_->Steer(name); }
     std::string Calls() const { return tools_->Calls(); }
@@ -72,7 +60,7 @@ TEST_F(RemoteAssistanceToolsTest, ATasklistThatHangsIsEndedAndCountsAsNotRunning
     Steer(L"msra-running");
     Steer(L"tasklist-hangs");
     EXPECT_FALSE(RemoteAssistanceTools::IsProcessRunning(L"msra.exe", 1000));
-    EXPECT_EQ(0, RunningTasklists()) << "the hanging tasklist was left running";
+    EXPECT_TRUE(RunningProcesses(L"tasklist.exe").empty()) << "the hanging tasklist was left running";
 }
 
 TEST_F(RemoteAssistanceToolsTest, TheInvitationIsTakenOnlyOnceRemoteAssistanceClosedIt) {
@@ -86,12 +74,21 @@ TEST_F(RemoteAssistanceToolsTest, TheInvitationIsTakenOnlyOnceRemoteAssistanceCl
                                    Narrow(invitation) + "\"\n"));
 }
 
+TEST_F(RemoteAssistanceToolsTest, RemoteAssistanceKeepsRunningForTheAssistant) {
+    ASSERT_EQ(work_ + L"\\invitation.msrcincident", RemoteAssistanceTools::CreateIncidentFile(work_, 30, 200));
+    EXPECT_EQ(1u, RunningProcesses(L"msra.exe").size()) << "Remote Assistance ended with the call";
+    // tasklist sees it, so a second invitation is refused while it waits.
+    EXPECT_EQ(L"LaunchedRemoteAssistance", ThrownKey([&] { RemoteAssistanceTools::CreateIncidentFile(work_, 3, 100); }));
+    EXPECT_EQ(1u, RunningProcesses(L"msra.exe").size());
+}
+
 TEST_F(RemoteAssistanceToolsTest, NoInvitationInTimeOrOneAlreadyRunningFails) {
     Steer(L"msra-writes-nothing");
     std::wstring argument;
     EXPECT_EQ(L"FailedToCreateIncidentFile",
               ThrownKey([&] { RemoteAssistanceTools::CreateIncidentFile(work_, 3, 100); }, &argument));
     EXPECT_EQ(work_ + L"\\invitation.msrcincident", argument);
+    EXPECT_TRUE(RunningProcesses(L"msra.exe").empty()) << "the Remote Assistance without an invitation was left";
 
     Steer(L"msra-running");
     EXPECT_EQ(L"LaunchedRemoteAssistance", ThrownKey([&] { RemoteAssistanceTools::CreateIncidentFile(work_, 3, 100); }));

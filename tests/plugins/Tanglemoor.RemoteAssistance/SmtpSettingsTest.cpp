@@ -80,6 +80,57 @@ TEST_F(SmtpSettingsTest, APasswordThatCannotBeUnprotectedIsASystemError) {
     EXPECT_EQ(L"SystemError", ThrownKey([&] { settings.Load(configuration.Get()); }));
 }
 
+TEST_F(SmtpSettingsTest, ADefinitionsPasswordIsPlainUnlessInTheProtectedForm) {
+    const std::wstring protectedForm = SmtpSettings::Protect(L"s3cret");
+    const struct {
+        std::wstring stored;
+        const wchar_t* password;
+    } cases[] = {
+        {L"default pa55", L"default pa55"},
+        {L"100%%", L"100%%"},
+        {protectedForm, L"s3cret"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        const auto definition = CreateDictionary({{L"SmtpServer", L"mail"}, {L"SmtpPassword", c.stored.c_str()}});
+        SmtpSettings settings;
+        settings.Load(definition.Get(), SmtpSettings::PasswordForm::PlainOrProtected);
+        EXPECT_EQ(c.password, settings.password) << c.stored;
+        EXPECT_EQ(L"mail", settings.server);
+    }
+}
+
+TEST_F(SmtpSettingsTest, AnUnreadablePasswordLeavesTheOtherValuesLoaded) {
+    const struct {
+        SmtpSettings::PasswordForm form;
+        const wchar_t* stored;
+    } cases[] = {
+        {SmtpSettings::PasswordForm::Protected, L"plain"},
+        {SmtpSettings::PasswordForm::Protected, L"DPAPI:c2VjcmV0"},
+        {SmtpSettings::PasswordForm::PlainOrProtected, L"DPAPI:c2VjcmV0"},
+    };
+    for (const auto& c : cases) {
+        const auto dictionary = CreateDictionary();
+        SmtpSettings saved = Filled();
+        saved.password.clear();
+        saved.Save(dictionary.Get());
+        dictionary->put_Item(_bstr_t(L"SmtpPassword"), _bstr_t(c.stored));
+
+        SmtpSettings loaded;
+        loaded.password = L"earlier";
+        std::wstring call;
+        EXPECT_EQ(L"SystemError", ThrownKey([&] { loaded.Load(dictionary.Get(), c.form); }, &call)) << c.stored;
+        EXPECT_EQ(L"CryptUnprotectData", call);
+        EXPECT_EQ(L"", loaded.password) << c.stored;
+        EXPECT_EQ(saved.server, loaded.server);
+        EXPECT_EQ(saved.port, loaded.port);
+        EXPECT_EQ(saved.account, loaded.account);
+        EXPECT_EQ(saved.sendFrom, loaded.sendFrom);
+        EXPECT_EQ(saved.sendTo, loaded.sendTo);
+        EXPECT_EQ(saved.contact, loaded.contact);
+    }
+}
+
 TEST_F(SmtpSettingsTest, ApplyChecksTheRequiredFieldsAndThePort) {
     const struct {
         const char* what;

@@ -121,6 +121,12 @@ unsigned __stdcall WatcherThread(void* parameter) {
     }
 }
 
+// The system's Network List Manager, made through the worker's seam.
+ConnectivityServiceFactory SystemConnectivity(const core::NetworkInterfaceWorker* worker) {
+    std::shared_ptr<core::NetworkListManagerFactory> managers = worker ? worker->GetServices().networkList : nullptr;
+    return [managers] { return std::make_unique<SystemConnectivityService>(managers); };
+}
+
 // Ends the subscription however the watcher leaves its body.
 class ObserverStop {
 public:
@@ -143,10 +149,7 @@ NetworkInterfaceWorkerAdapter::NetworkInterfaceWorkerAdapter(core::NetworkInterf
                                                              ConnectivityServiceFactory connectivityService)
     : WorkerAdapter(IDS_NETWORK_ICON, IDS_NETWORK_NAME, IDS_NETWORK_DESCRIPTION),
       worker(worker),
-      connectivityService(connectivityService ? std::move(connectivityService)
-                                              : ConnectivityServiceFactory([managers = worker ? worker->GetServices().networkList : nullptr] {
-                                                    return std::make_unique<SystemConnectivityService>(managers);
-                                                })) {}
+      connectivityService(connectivityService ? std::move(connectivityService) : SystemConnectivity(worker)) {}
 
 std::int32_t NetworkInterfaceWorkerAdapter::OnGetSystemConfiguration(WorkerReportDocument&) {
     worker->OnGetSystemConfiguration();

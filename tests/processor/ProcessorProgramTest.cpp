@@ -25,7 +25,8 @@ void Start(Program& program, const std::wstring& arguments) {
 
 HWND FindDialog(const Program& program, const std::wstring& title) {
     HWND found = nullptr;
-    program.WaitFor([&] { return (found = ::FindWindowW(L"#32770", title.c_str())) != nullptr; });
+    // This program's own: a box of the case before may not be gone yet.
+    program.WaitFor([&] { return (found = program.FindTopLevelWindow(L"#32770", title)) != nullptr; });
     return found;
 }
 

@@ -49,24 +49,11 @@ std::wstring CanonicalXml(const std::wstring& xmlText) {
     return CanonicalXml(document.GetDocumentElement());
 }
 
-std::wstring XmlEscaped(const std::wstring& text) {
-    std::wstring result;
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'&': result += L"&amp;"; break;
-        case L'<': result += L"&lt;"; break;
-        case L'"': result += L"&quot;"; break;
-        case L'\n': result += L"&#10;"; break;
-        default: result.push_back(c);
-        }
-    }
-    return result;
-}
-
 std::wstring ExpectedReport(UINT nameId, UINT descriptionId, const wchar_t* reportType, const std::wstring& body) {
-    return CanonicalXml(L"<WorkerReport name=\"" + XmlEscaped(LoadResourceString(nameId)) + L"\" description=\"" +
-                        XmlEscaped(LoadResourceString(descriptionId)) + L"\" reportType=\"" + reportType + L"\">" +
-                        body + L"</WorkerReport>");
+    const auto escaped = &velostra::DOMDocument::EscapeAttributeValue;
+    return CanonicalXml(L"<WorkerReport name=\"" + escaped(LoadResourceString(nameId)) + L"\" description=\"" +
+                        escaped(LoadResourceString(descriptionId)) + L"\" reportType=\"" + reportType + L"\">" + body +
+                        L"</WorkerReport>");
 }
 
 ThreadTokenState CurrentThreadToken() {

@@ -22,9 +22,6 @@ std::wstring CanonicalXml(const DOMElement& element);
 // stands for a line feed.
 std::wstring CanonicalXml(const std::wstring& xmlText);
 
-// Text as an XML attribute value, a line feed as "&#10;": a parser would fold
-// a literal one into a blank.
-std::wstring XmlEscaped(const std::wstring& text);
 // The expected report of a built-in item, canonical: its name and
 // description texts, the root's reportType and the rows / entities given as
 // XML.

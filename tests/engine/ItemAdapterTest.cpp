@@ -27,6 +27,7 @@
 #include "engine/PrinterWorkerAdapter.h"
 #include "engine/SharedResourceWorkerAdapter.h"
 #include "engine/VelostraPluginWorkerAdapter.h"
+#include "foundation/DOMDocument.h"
 #include "foundation/StringUtil.h"
 
 namespace velostra::test {
@@ -258,7 +259,8 @@ TEST_F(ItemAdapters, APluginsMessagesBecomeItsStatusAndOnlyErrorsAreLogged) {
     const std::wstring status = StatusTextOf(*plugin);
     EXPECT_NE(std::wstring::npos, status.find(L"all set\n"));
     EXPECT_EQ(CanonicalXml(L"<WorkerReport name=\"Test plug-in\" description=\"Answers\" reportType=\"information\">"
-                           L"<Attribute name=\"Status message\" value=\"" + XmlEscaped(status) + L"\"/></WorkerReport>"),
+                           L"<Attribute name=\"Status message\" value=\"" +
+                               DOMDocument::EscapeAttributeValue(status) + L"\"/></WorkerReport>"),
               Actual(adapter));
     EXPECT_TRUE(log.Entries().empty());
 }

@@ -26,8 +26,10 @@
 #include "core/network/WiFiAdapter.h"
 #include "engine/ConnectivityService.h"
 #include "engine/NetworkInterfaceWorkerAdapter.h"
+#include "foundation/DOMDocument.h"
 #include "foundation/RegistryKey.h"
 #include "foundation/StringUtil.h"
+#include "platform/com/ComObject.h"
 
 namespace velostra {
 namespace {
@@ -136,14 +138,15 @@ TEST(NetworkInterfaceItem, AdaptersToBeOffGoFirstAndOnlyThoseToBeOnAreWaitedFor)
 std::wstring RowsXml(const Rows& rows) {
     std::wstring xml;
     for (const auto& [name, value] : rows) {
-        xml += L"<Attribute name=\"" + test::XmlEscaped(name) + L"\" value=\"" + test::XmlEscaped(value) + L"\"/>";
+        xml += L"<Attribute name=\"" + DOMDocument::EscapeAttributeValue(name) + L"\" value=\"" +
+               DOMDocument::EscapeAttributeValue(value) + L"\"/>";
     }
     return xml;
 }
 
 std::wstring EntityXml(const std::wstring& name, const wchar_t* reportType, const Rows& rows) {
-    return test::CanonicalXml(L"<Entity name=\"" + test::XmlEscaped(name) + L"\" reportType=\"" + reportType + L"\">" +
-                              RowsXml(rows) + L"</Entity>");
+    return test::CanonicalXml(L"<Entity name=\"" + DOMDocument::EscapeAttributeValue(name) + L"\" reportType=\"" +
+                              reportType + L"\">" + RowsXml(rows) + L"</Entity>");
 }
 
 std::wstring EntityOf(const ui::WorkerAdapter& item, const std::wstring& name) {
@@ -470,48 +473,29 @@ private:
     std::vector<std::pair<std::wstring, DWORD>> calls_;
 };
 
-// Reference counting and the notes for one stand-in object.
-class Counted {
+// Notes one stand-in object's life in the ledger: made with it, released
+// with its last reference.
+class Recorded {
 public:
-    Counted(std::shared_ptr<ComLedger> ledger, const wchar_t* kind)
+    Recorded(std::shared_ptr<ComLedger> ledger, const wchar_t* kind)
         : ledger_(std::move(ledger)), index_(ledger_->Made(kind)) {}
-    virtual ~Counted() { ledger_->Released(index_); }
-    ULONG Up() { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
-    ULONG Down() {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
-    template <class Interface>
-    HRESULT Answer(Interface* self, REFIID iid, void** result) {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(Interface)) {
-            *result = self;
-            Up();
-            return S_OK;
-        }
-        *result = nullptr;
-        return E_NOINTERFACE;
-    }
+    ~Recorded() { ledger_->Released(index_); }
+    Recorded(const Recorded&) = delete;
+    Recorded& operator=(const Recorded&) = delete;
 
 protected:
     std::shared_ptr<ComLedger> ledger_;
 
 private:
     size_t index_;
-    LONG references_ = 1;
 };
 
-class StandInConnection final : public test::WithoutDispatch<INetworkConnection>, public Counted {
+class StandInConnection : public test::WithoutDispatch<INetworkConnection>, public Recorded {
 public:
     StandInConnection(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
-        : Counted(std::move(ledger), L"connection"), adapter_(adapter) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        return Answer<INetworkConnection>(this, iid, result);
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return Up(); }
-    STDMETHODIMP_(ULONG) Release() override { return Down(); }
+        : Recorded(std::move(ledger), L"connection"), adapter_(adapter) {}
+    void* FindInterface(REFIID iid) noexcept { return com::CastTo<INetworkConnection, IDispatch>(this, iid); }
+
     STDMETHODIMP GetNetwork(INetwork**) override { return E_NOTIMPL; }
     STDMETHODIMP get_IsConnectedToInternet(VARIANT_BOOL*) override { return E_NOTIMPL; }
     STDMETHODIMP get_IsConnected(VARIANT_BOOL*) override { return E_NOTIMPL; }
@@ -534,23 +518,25 @@ private:
     GUID adapter_;
 };
 
-class StandInConnections final : public test::WithoutDispatch<IEnumNetworkConnections>, public Counted {
+class StandInConnections : public test::WithoutDispatch<IEnumNetworkConnections>, public Recorded {
 public:
     StandInConnections(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
-        : Counted(std::move(ledger), L"connection list"), adapter_(adapter) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        return Answer<IEnumNetworkConnections>(this, iid, result);
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return Up(); }
-    STDMETHODIMP_(ULONG) Release() override { return Down(); }
+        : Recorded(std::move(ledger), L"connection list"), adapter_(adapter) {}
+    void* FindInterface(REFIID iid) noexcept { return com::CastTo<IEnumNetworkConnections, IDispatch>(this, iid); }
+
     STDMETHODIMP get__NewEnum(IEnumVARIANT**) override { return E_NOTIMPL; }
     STDMETHODIMP Next(ULONG, INetworkConnection** connection, ULONG* fetched) override {
+        *fetched = 0;
         if (given_) {
-            *fetched = 0;
             return S_FALSE;
         }
+        ComPtr<INetworkConnection> made;
+        const HRESULT hr = com::ComObject<StandInConnection>::Create(made, ledger_, adapter_);
+        if (FAILED(hr)) {
+            return hr;
+        }
         given_ = true;
-        *connection = new StandInConnection(ledger_, adapter_);
+        *connection = made.Detach();
         *fetched = 1;
         return S_OK;
     }
@@ -563,20 +549,13 @@ private:
     bool given_ = false;
 };
 
-class StandInConnectionPoint final : public IConnectionPoint, public Counted {
+// Holds the sink from Advise to Unadvise, as the system's does.
+class StandInConnectionPoint : public IConnectionPoint, public Recorded {
 public:
-    explicit StandInConnectionPoint(std::shared_ptr<ComLedger> ledger) : Counted(std::move(ledger), L"connection point") {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-            *result = static_cast<IConnectionPoint*>(this);
-            Up();
-            return S_OK;
-        }
-        *result = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return Up(); }
-    STDMETHODIMP_(ULONG) Release() override { return Down(); }
+    explicit StandInConnectionPoint(std::shared_ptr<ComLedger> ledger)
+        : Recorded(std::move(ledger), L"connection point") {}
+    void* FindInterface(REFIID iid) noexcept { return com::CastTo<IConnectionPoint>(this, iid); }
+
     STDMETHODIMP GetConnectionInterface(IID*) override { return E_NOTIMPL; }
     STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
     STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
@@ -596,25 +575,23 @@ private:
     ComPtr<IUnknown> sink_;
 };
 
-class StandInManager final : public test::WithoutDispatch<INetworkListManager>, public IConnectionPointContainer, public Counted {
+class StandInManager : public test::WithoutDispatch<INetworkListManager>,
+                       public IConnectionPointContainer,
+                       public Recorded {
 public:
     StandInManager(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
-        : Counted(std::move(ledger), L"manager"), adapter_(adapter) {}
-    STDMETHODIMP QueryInterface(REFIID iid, void** result) override {
-        if (iid == IID_IConnectionPointContainer) {
-            *result = static_cast<IConnectionPointContainer*>(this);
-            Up();
-            return S_OK;
-        }
-        return Answer<INetworkListManager>(this, iid, result);
+        : Recorded(std::move(ledger), L"manager"), adapter_(adapter) {}
+    void* FindInterface(REFIID iid) noexcept {
+        return com::CastTo<INetworkListManager, IConnectionPointContainer, IDispatch>(this, iid);
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return Up(); }
-    STDMETHODIMP_(ULONG) Release() override { return Down(); }
+
     STDMETHODIMP GetNetworks(NLM_ENUM_NETWORK, IEnumNetworks**) override { return E_NOTIMPL; }
     STDMETHODIMP GetNetwork(GUID, INetwork**) override { return E_NOTIMPL; }
     STDMETHODIMP GetNetworkConnections(IEnumNetworkConnections** connections) override {
-        *connections = new StandInConnections(ledger_, adapter_);
-        return S_OK;
+        ComPtr<IEnumNetworkConnections> made;
+        const HRESULT hr = com::ComObject<StandInConnections>::Create(made, ledger_, adapter_);
+        *connections = made.Detach();
+        return hr;
     }
     STDMETHODIMP GetNetworkConnection(GUID, INetworkConnection**) override { return E_NOTIMPL; }
     STDMETHODIMP IsConnectedToInternet(VARIANT_BOOL*) override { return E_NOTIMPL; }
@@ -622,8 +599,10 @@ public:
     STDMETHODIMP GetConnectivity(NLM_CONNECTIVITY*) override { return E_NOTIMPL; }
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
     STDMETHODIMP FindConnectionPoint(REFIID, IConnectionPoint** point) override {
-        *point = new StandInConnectionPoint(ledger_);
-        return S_OK;
+        ComPtr<IConnectionPoint> made;
+        const HRESULT hr = com::ComObject<StandInConnectionPoint>::Create(made, ledger_);
+        *point = made.Detach();
+        return hr;
     }
 
 private:
@@ -635,9 +614,7 @@ public:
     StandInManagers(std::shared_ptr<ComLedger> ledger, const GUID& adapter)
         : ledger_(std::move(ledger)), adapter_(adapter) {}
     HRESULT Create(ComPtr<INetworkListManager>& manager) override {
-        // Not Attach: mingw's takes a reference of its own.
-        *manager.ReleaseAndGetAddressOf() = new StandInManager(ledger_, adapter_);
-        return S_OK;
+        return com::ComObject<StandInManager>::Create(manager, ledger_, adapter_);
     }
 
 private:

@@ -25,8 +25,7 @@ void Start(Program& program, const std::wstring& arguments) {
 
 HWND FindDialog(const Program& program, const std::wstring& title) {
     HWND found = nullptr;
-    // This program's own: a box of the case before may not be gone yet.
-    program.WaitFor([&] { return (found = program.FindTopLevelWindow(L"#32770", title)) != nullptr; });
+    program.WaitFor([&] { return (found = ::FindWindowW(L"#32770", title.c_str())) != nullptr; });
     return found;
 }
 
@@ -96,8 +95,10 @@ TEST(VelostraProgram, StartupFailuresShowOneMessageAndExitWithMinusOne) {
         Start(program, c.arguments);
         HWND box = FindDialog(program, L"Velostra");
         ASSERT_NE(box, nullptr) << c.arguments;
-        // The box is found as soon as it exists; its text control comes a moment later.
-        program.WaitFor([&] { return !MessageText(box).empty(); });
+        // The box is found as soon as it exists; its text is settled only once
+        // it is shown (while hidden, Wine fills its text control more than
+        // once, passing through an empty text).
+        program.WaitFor([&] { return ::IsWindowVisible(box) && !MessageText(box).empty(); });
         EXPECT_EQ(MessageText(box), c.message);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(program.Wait(), static_cast<DWORD>(-1)) << c.arguments;

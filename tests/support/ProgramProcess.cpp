@@ -36,18 +36,4 @@ std::wstring DialogItemText(HWND dialog, int id) {
     return text;
 }
 
-HWND ProgramProcess::FindTopLevelWindow(const wchar_t* className, const std::wstring& title) const {
-    HWND found = nullptr;
-    for (HWND window = ::FindWindowExW(nullptr, nullptr, className, title.c_str()); window != nullptr;
-         window = ::FindWindowExW(nullptr, window, className, title.c_str())) {
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner == process.dwProcessId) {
-            found = window;
-            break;
-        }
-    }
-    return found;
-}
-
 }  // namespace velostra::test

@@ -23,9 +23,6 @@ struct ProgramProcess {
     bool Running() const;
     // The exit code, or 0xDEAD when the program did not end within the limit.
     DWORD Wait() const;
-    // A top-level window of this program (not of one that ran before it)
-    // with the class and title, or null.
-    HWND FindTopLevelWindow(const wchar_t* className, const std::wstring& title) const;
 
     // Polls until the condition holds (the program shows its windows when it
     // is ready); false when it never did within the limit.

@@ -8,6 +8,7 @@
 
 #include "console/CProcessorConsole.h"
 #include "console/ConfigurationFolder.h"
+#include "console/ConsoleErrors.h"
 #include "console/ConsoleExitCode.h"
 #include "console/ConsoleOutput.h"
 #include "console/ConsoleStrings.h"
@@ -47,27 +48,11 @@ int Restore(app::ProgramStartup& startup, int argc, wchar_t** argv) {
     return console.GetExitCode();
 }
 
-ConsoleExitCode ExitCodeOf(const app::TopLevelFailure& failure) {
-    switch (failure.kind) {
-    case app::TopLevelFailure::Kind::VelostraException:
-        return VelostraExceptionRaised;
-    case app::TopLevelFailure::Kind::ComError:
-        return ComErrorRaised;
-    default:
-        return UnexpectedErrorRaised;
-    }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     setlocale(LC_ALL, "");
     // Outlives everything the restore creates: COM ends only after it.
     app::ProgramStartup startup;
-    return app::RunGuarded([&] { return Restore(startup, argc, argv); },
-                           [](const app::TopLevelFailure& failure) -> int {
-                               ErrorLog::WriteMessage(failure.LogLine(L"console::_tmain"));
-                               WriteStdErr(IDS_UNEXPECTED_ERROR);
-                               return ExitCodeOf(failure);
-                           });
+    return RunReportingErrors([&] { return Restore(startup, argc, argv); });
 }

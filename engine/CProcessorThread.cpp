@@ -159,6 +159,11 @@ std::int32_t CProcessorThread::MainThreadProc() {
     try {
         return Run();
     } catch (...) {
+        // A synchronous run leaves the error to its caller, whose own handler
+        // reports it; the mutex was given back on the way out.
+        if (!async) {
+            throw;
+        }
         // Only OnStart or the mutex's own steps get here; errors of the items
         // are handled inside Run while the mutex is still held.
         LogCurrentError();
@@ -216,6 +221,9 @@ std::int32_t CProcessorThread::Run() {
         }
         return ApplyItems();
     } catch (...) {
+        if (!async) {
+            throw;
+        }
         LogCurrentError();
         Finish(false);
         return -1;

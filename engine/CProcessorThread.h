@@ -29,10 +29,12 @@ class NetworkInterfaceWorkerAdapter;
 // After the network interfaces were applied it records the network for the
 // agent in agent.xml.
 //
-// No error leaves a run: whatever an item or the observer throws ends the run
-// with OnFinish(false) and the mutex released. An asynchronous run's thread
-// is joined before the object goes away, so the object must not be
-// destroyed from inside one of its observer calls.
+// Items report their own errors of the velostra family. Any other error that
+// an item or the observer throws gives the mutex back first; then a
+// synchronous run lets it leave Start for its caller to report, and an
+// asynchronous run (whose thread has no caller) ends with OnFinish(false).
+// An asynchronous run's thread is joined before the object goes away, so the
+// object must not be destroyed from inside one of its observer calls.
 class CProcessorThread {
 public:
     static constexpr DWORD DefaultMutexTimeout = 30000;
@@ -57,8 +59,9 @@ public:
     void AppendAdapter(std::unique_ptr<WorkerAdapter> adapter);
 
     // Runs the restore: on a new thread (async, returns at once) or on the
-    // calling thread (returns when the run has ended). Once per object.
-    // Throws RuntimeException when the thread cannot be started.
+    // calling thread (returns when the run has ended, or lets through what an
+    // item or the observer threw). Once per object. Throws RuntimeException
+    // when the thread cannot be started.
     void Start(IProcessThreadObserver* observer, bool async, HWND ownerWindow);
     // Waits until an asynchronous run's thread has ended. Never from inside an
     // observer call of that run: the run waits for the call to return.

@@ -14,10 +14,12 @@ enum RunExitCode : int {
 // The items' results of one run, folded into what the run's end reports.
 class RunOutcome {
 public:
-    // One item ended: above 0 is done, and WorkerResultRebootRequired also
-    // asks for a restart. Answers whether the item counts as done.
+    // One item ended: only WorkerResultSucceeded and WorkerResultRebootRequired
+    // are done (the latter also asks for a restart); any other value is a
+    // failure, so a result nobody defined never passes for success. Answers
+    // whether the item counts as done.
     bool AddItem(WorkerResult result) {
-        if (result <= WorkerResultFailed) {
+        if (result != WorkerResultSucceeded && result != WorkerResultRebootRequired) {
             allSucceeded_ = false;
             return false;
         }

@@ -25,7 +25,7 @@ public:
     using CProcessorConsole::CProcessorConsole;
 };
 
-// Every result above 0 is done and only 2 asks for a reboot, the same rule the
+// Only 1 and 2 are done and only 2 asks for a reboot, the same rule the
 // restore dialog counts by; the exit code follows from all of them.
 TEST(ConsoleResult, ExitCodeFromItemResults) {
     struct Case {
@@ -36,8 +36,9 @@ TEST(ConsoleResult, ExitCodeFromItemResults) {
     const Case cases[] = {
         {{}, true, 0},
         {{1, 1}, true, 0},
-        {{1, 3}, true, 0},
-        {{2, 7}, true, 1},
+        {{2, 1}, true, 1},
+        {{1, 3}, true, 8},
+        {{2, 7}, true, 8},
         {{2, 0}, true, 8},
         {{1, -1}, true, 8},
         {{1}, false, 9},

@@ -1,6 +1,7 @@
 // The restore run: what the observer hears for each kind of run, the
 // agent.xml update after the network item, the run mutex against a second
-// process, and that no error of any kind leaves the run.
+// process, and which errors leave a run: none an asynchronous one, and from
+// a synchronous one only those of another family, with the mutex given back.
 #include <winsock2.h>
 #include <windows.h>
 #include <aclapi.h>
@@ -122,8 +123,11 @@ struct RunCase {
     const char* name;
     std::function<void(CProcessorThread&, int& updates)> build;
     bool observerThrowsAtEnd;
+    // What an asynchronous run reports; a synchronous one reports the same
+    // but lets an error of another family leave Start instead of finishing.
     Events expected;
     const char* logged;
+    bool foreignError = false;
 };
 
 Body Result(WorkerResult result) {
@@ -206,7 +210,7 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
          },
          false,
          {"start", "begin:Network Interface", "end:Network Interface=1", "finish:stopped"},
-         "CProcessorThread::MainThreadProc: Exception occured."},
+         "CProcessorThread::MainThreadProc: Exception occured.", true},
         {"an item's COM error stops the run",
          [](CProcessorThread& run, int&) {
              run.AppendAdapter(std::make_unique<ScriptedItem>(L"Proxy", Throws([] { throw _com_error(E_OUTOFMEMORY); })));
@@ -214,14 +218,14 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
          },
          false,
          {"start", "begin:Proxy", "finish:stopped"},
-         "COM error occured. [HRESULT:-2147024882]"},
+         "COM error occured. [HRESULT:-2147024882]", true},
         {"an item's error of no known family stops the run",
          [](CProcessorThread& run, int&) {
              run.AppendAdapter(std::make_unique<ScriptedItem>(L"Proxy", Throws([] { throw 42; })));
          },
          false,
          {"start", "begin:Proxy", "finish:stopped"},
-         "CProcessorThread::MainThreadProc: unexpected exception."},
+         "CProcessorThread::MainThreadProc: unexpected exception.", true},
         {"an observer that throws stops the run",
          [](CProcessorThread& run, int&) {
              run.AppendAdapter(std::make_unique<ScriptedItem>(L"Hosts", Result(1)));
@@ -229,28 +233,47 @@ TEST_F(RestoreRun, ObserverHearsEachKindOfRun) {
          },
          true,
          {"start", "begin:Hosts", "end:Hosts=1", "finish:stopped"},
-         "observer failed"},
+         "observer failed", true},
     };
     const std::wstring name = MutexName(L"table");
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        int updates = 0;
-        RecordingObserver observer;
-        observer.throwAtEnd = c.observerThrowsAtEnd;
-        test::ErrorLogTail log;
-        {
-            CProcessorThread run(test::ScratchDir(L"run-table") + L"\\");
-            run.SetMutexName(name);
-            c.build(run, updates);
-            run.Start(&observer, false, nullptr);
+        for (const bool async : {false, true}) {
+            if (async && !c.foreignError) {
+                continue;
+            }
+            SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+            int updates = 0;
+            RecordingObserver observer;
+            observer.throwAtEnd = c.observerThrowsAtEnd;
+            test::ErrorLogTail log;
+            bool thrown = false;
+            {
+                CProcessorThread run(test::ScratchDir(L"run-table") + L"\\");
+                run.SetMutexName(name);
+                c.build(run, updates);
+                try {
+                    run.Start(&observer, async, nullptr);
+                } catch (...) {
+                    thrown = true;
+                }
+            }
+            const bool leaves = c.foreignError && !async;
+            EXPECT_EQ(thrown, leaves);
+            Events expected = c.expected;
+            if (leaves) {
+                expected.pop_back();
+            }
+            EXPECT_EQ(observer.events, expected);
+            const bool networkDone = std::find(c.expected.begin(), c.expected.end(), "end:Network Interface=1") != c.expected.end();
+            EXPECT_EQ(updates, networkDone ? 1 : 0) << "agent.xml is updated after a successful network item only";
+            if (leaves) {
+                EXPECT_TRUE(log.Entries().empty()) << "the caller reports the error, not the run";
+            } else if (c.logged != nullptr) {
+                EXPECT_TRUE(log.Contains(ToWideString(c.logged))) << log.NewText();
+            }
+            EXPECT_TRUE(MutexIsFree(name));
         }
-        EXPECT_EQ(observer.events, c.expected);
-        const bool networkDone = std::find(c.expected.begin(), c.expected.end(), "end:Network Interface=1") != c.expected.end();
-        EXPECT_EQ(updates, networkDone ? 1 : 0) << "agent.xml is updated after a successful network item only";
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(log.Contains(ToWideString(c.logged))) << log.NewText();
-        }
-        EXPECT_TRUE(MutexIsFree(name));
     }
 }
 

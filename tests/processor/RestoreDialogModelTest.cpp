@@ -38,7 +38,7 @@ TEST_P(RestoreRunOutcome, EndsWithTheExitCodeButtonsAndNotice) {
 
     for (const int result : c.results) {
         const ItemState state = model.OnWorkerEnd(result);
-        EXPECT_EQ(state, result > 0 ? ItemState::Done : ItemState::Failed) << result;
+        EXPECT_EQ(state, result == 1 || result == 2 ? ItemState::Done : ItemState::Failed) << result;
         EXPECT_FALSE(model.CanClose());
     }
     EXPECT_EQ(model.GetView().progressValue, static_cast<int>(c.results.size()));
@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RestoreRunOutcome,
     testing::Values(
         RunCase{"AllDone", {1, 1}, true, 0, false, true, L"", 0, MB_OK, TaskbarState::NoProgress},
-        // A plug-in may pass any positive value: done, without a reboot.
-        RunCase{"PluginValue", {7}, true, 0, false, true, L"", 0, MB_OK, TaskbarState::NoProgress},
+        // A value no item defines is not success, as in the console.
+        RunCase{"UndefinedValueFails", {1, 7}, true, 8, false, false, kFailed, IDB_NOTICE_WARNING, MB_ICONWARNING,
+                TaskbarState::Error},
         RunCase{"NoItems", {}, true, 0, false, true, L"", 0, MB_OK, TaskbarState::NoProgress},
         RunCase{"Reboot", {1, 2}, true, 1, true, false, kReboot, IDB_NOTICE_WARNING, MB_OK, TaskbarState::NoProgress},
         RunCase{"Failed", {1, 0}, true, 8, false, false, kFailed, IDB_NOTICE_WARNING, MB_ICONWARNING,

@@ -133,21 +133,32 @@ TEST_F(ConfigTest, AJumpListFailureIsLoggedAndNeverFailsTheCaller) {
     configuration.SetName(L"Velostra test failing list");
     const std::wstring file = DesktopFolder() + L"\\Velostra test failing list.lnk";
 
+    // The jump-list step alone: its failure is only logged.
     ErrorLogWatch log;
-    EXPECT_NO_THROW(configuration.CreateShortCut(L"", false));
-    EXPECT_NO_THROW(configuration.CreateShortCut(L"Restore PC settings", true));
-    EXPECT_TRUE(FileExists(file));  // the desktop shortcut is still made
-    EXPECT_EQ(jumpList.links.size(), 2u);
+    configuration.CreateShortCut(L"", false);
     const std::string added = log.NewText();
     EXPECT_NE(added.find("Configuration::CreateShortCut"), std::string::npos) << added;
-    EXPECT_NE(added.find("jump list"), std::string::npos) << added;
+    EXPECT_NE(added.find("SHAddToRecentDocs: not listed in the jump list"), std::string::npos) << added;
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_EQ(jumpList.links.size(), 1u);
+
+    // With the desktop shortcut: it is still made.
+    ErrorLogWatch desktopLog;
+    EXPECT_NO_THROW(configuration.CreateShortCut(L"Restore PC settings", true));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_EQ(jumpList.links.size(), 2u);
+    EXPECT_NE(desktopLog.NewText().find("not listed in the jump list"), std::string::npos);
     configuration.DeleteShortCut();
 }
 
-TEST_F(ConfigTest, TheSystemJumpListDoesNotStopTheRestore) {
+TEST_F(ConfigTest, TheSystemJumpListTakesTheEntryWithoutADesktopShortcut) {
     Configuration configuration(L"C:\\cfg\\");
     configuration.SetName(L"Velostra test system list");
-    EXPECT_NO_THROW(configuration.CreateShortCut(L"", false));
+    // Every failure of this step only reaches the log, so the log is where
+    // a shell link that could not be made or described would show.
+    ErrorLogWatch log;
+    configuration.CreateShortCut(L"", false);
+    EXPECT_EQ(log.NewText(), "");
     EXPECT_FALSE(FileExists(DesktopFolder() + L"\\Velostra test system list.lnk"));
 }
 
@@ -171,7 +182,7 @@ TEST_F(ConfigTest, ANameThatIsNotAFileNameNeverLeavesTheDesktopFolder) {
 
         EXPECT_THROW(configuration.CreateShortCut(L"Restore PC settings", true), InvalidFormatException);
         ErrorLogWatch log;
-        EXPECT_NO_THROW(configuration.CreateShortCut(L"", false));
+        configuration.CreateShortCut(L"", false);
         EXPECT_TRUE(jumpList.links.empty());
         EXPECT_NE(log.NewText().find("Configuration::CreateShortCut"), std::string::npos);
         EXPECT_NO_THROW(configuration.DeleteShortCut());

@@ -254,7 +254,16 @@ std::wstring UsageStatistics::BuildUserAgent() {
                         VelostraProfile::GetIniString(L"Locale").c_str());
 }
 
-void UsageStatistics::Send() const {
+void UsageStatistics::Send() const noexcept {
+    // The report must never change how the restore ends: whatever fails here
+    // (WinHTTP is bound only now, on its first call) goes unnoticed.
+    try {
+        SendRequest();
+    } catch (...) {
+    }
+}
+
+void UsageStatistics::SendRequest() const {
     if (!enabled_ || lastError_ != ERROR_SUCCESS) {
         return;
     }

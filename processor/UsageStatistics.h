@@ -48,8 +48,9 @@ public:
     void SetTrigger(int value);
     void SetItems(const core::Configuration& configuration);
     void SetItems(const Items& items);
-    // The request; nothing when disabled or when the tag failed.
-    void Send() const;
+    // The request; nothing when disabled or when the tag failed. Never
+    // throws: every failure is silent.
+    void Send() const noexcept;
 
     bool IsEnabled() const { return enabled_; }
     DWORD GetLastError() const { return lastError_; }
@@ -62,6 +63,7 @@ public:
 
 private:
     void ComputeTag();
+    void SendRequest() const;
 
     std::wstring endpoint_;
     bool enabled_ = false;

@@ -1,13 +1,18 @@
 #include <windows.h>
+#include <httprequestid.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "ProgramProcess.h"
 #include "Screenshot.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
+#include "tests/core/workers/SavedState.h"
 
 // Velostra.exe as a user meets it: started on a configuration, its dialog
 // found on the screen, photographed and closed, its exit code read.
@@ -102,6 +107,79 @@ TEST(VelostraProgram, StartupFailuresShowOneMessageAndExitWithMinusOne) {
         EXPECT_EQ(MessageText(box), c.message);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(program.Wait(), static_cast<DWORD>(-1)) << c.arguments;
+    }
+}
+
+// The system's HTTP request class served by the stand-in of the test
+// programs' folder while the object lives. Wine reads classes of the machine
+// only, so the machine's entry is the one replaced (and put back).
+class HttpRequestStandInClass {
+public:
+    HttpRequestStandInClass() {
+        WriteRegistryText(HKEY_LOCAL_MACHINE, kServerKey, L"", TestProgramDir() + L"\\HttpRequestStandIn.dll");
+    }
+    HttpRequestStandInClass(const HttpRequestStandInClass&) = delete;
+    HttpRequestStandInClass& operator=(const HttpRequestStandInClass&) = delete;
+
+private:
+    static constexpr wchar_t kServerKey[] =
+        L"Software\\Classes\\CLSID\\{2087C2F4-2CEF-4953-A8AB-66779B670495}\\InprocServer32";
+    SavedRegistryValue server_{HKEY_LOCAL_MACHINE, kServerKey, L""};
+};
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+TEST(VelostraProgram, TheUsageReportNeverChangesTheExitCode) {
+    // A program folder of its own whose settings turn the report on; the
+    // program has a name of its own too, so that the WinHTTP override below
+    // reaches no other test's program.
+    const std::wstring root = ScratchDir(L"processor-statistics");
+    const std::wstring folder = root + L"\\program";
+    const std::wstring configRoot = root + L"\\configs";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ::CreateDirectoryW(configRoot.c_str(), nullptr);
+    const std::wstring program = folder + L"\\VelostraStatistics.exe";
+    ASSERT_TRUE(::CopyFileW((ProgramDir() + L"\\Velostra.exe").c_str(), program.c_str(), FALSE));
+    WriteBytes(folder + L"\\Velostra.ini", "[Velostra]\r\nConfigRoot=" + Narrow(configRoot) + "\r\nStats=1\r\n");
+    const wchar_t overrides[] = L"Software\\Wine\\AppDefaults\\VelostraStatistics.exe\\DllOverrides";
+    SavedRegistryValue winhttp{HKEY_CURRENT_USER, overrides, L"winhttp"};
+    HttpRequestStandInClass requestClass;
+
+    struct Case {
+        const char* name;
+        bool winhttpLoads;
+        // How far the report got, as the request object saw it.
+        bool opened;
+    };
+    // Unbindable, WinHTTP fails the report at its first own function, after
+    // the request object took its options.
+    const Case cases[] = {{"WinHTTP loads", true, true}, {"WinHTTP cannot be bound", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.winhttpLoads) {
+            DeleteRegistryValue(HKEY_CURRENT_USER, overrides, L"winhttp");
+        } else {
+            WriteRegistryText(HKEY_CURRENT_USER, overrides, L"winhttp", L"");
+        }
+        const std::wstring record = root + L"\\http-request.txt";
+        ::DeleteFileW(record.c_str());
+        Program restore;
+        ASSERT_TRUE(restore.Start(L"\"" + program + L"\" " + Quoted(FixturePath(L"processor\\success\\config.xml")),
+                                  root));
+        // The countdown closes the dialog of the successful run; the report
+        // follows, and nothing of it may show or change the exit code.
+        EXPECT_EQ(restore.Wait(), 0u);
+        const std::string calls = ReadBytes(record);
+        std::set<long> ids;
+        std::istringstream lines(calls);
+        for (long id = 0; lines >> id;) {
+            ids.insert(id);
+        }
+        const auto called = [&ids](DISPID id) { return ids.count(id) != 0; };
+        EXPECT_TRUE(called(DISPID_HTTPREQUEST_SETTIMEOUTS)) << calls;
+        EXPECT_EQ(called(DISPID_HTTPREQUEST_OPEN), c.opened) << calls;
+        EXPECT_EQ(called(DISPID_HTTPREQUEST_SEND), c.opened) << calls;
+        EXPECT_FALSE(TryReadBytes(configRoot + L"\\error.txt").has_value()) << "the report is silent";
     }
 }
 

@@ -164,8 +164,9 @@ std::int32_t CProcessorThread::MainThreadProc() {
         if (!async) {
             throw;
         }
-        // Only OnStart or the mutex's own steps get here; errors of the items
-        // are handled inside Run while the mutex is still held.
+        // An asynchronous run gets here only from OnStart or the mutex's own
+        // steps; errors of its items are handled inside Run while the mutex
+        // is still held.
         LogCurrentError();
     }
     Finish(false);

@@ -1,5 +1,6 @@
 #include "wizard/CWizardSheet.h"
 
+#include "wizard/CwizardApp.h"
 #include "wizard/WizardResources.h"
 
 namespace velostra::ui::wizard {
@@ -9,6 +10,19 @@ CWizardSheet::CWizardSheet(CWizardSession& session) : WizardSheet(IDS_CAPTION), 
     SetHeader(IDB_HEADER);
     SetIcon(IDI_VELOSTRA);
     SetSheetFont(L"Segoe UI", 9);
+}
+
+void CWizardSheet::OnInitialized(HWND sheet) {
+    WizardSheet::OnInitialized(sheet);
+    help_.Subclass(sheet);
+}
+
+LRESULT CWizardSheet::HelpCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HELP) {
+        CwizardApp::OnHelp(GetHandle());
+        return TRUE;
+    }
+    return DefaultProc(message, wParam, lParam);
 }
 
 }  // namespace velostra::ui::wizard

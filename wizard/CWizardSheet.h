@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/Window.h"
 #include "platform/ui/WizardSheet.h"
 
 namespace velostra::ui::wizard {
@@ -13,8 +14,21 @@ public:
 
     CWizardSession& GetSession() const { return session_; }
 
+protected:
+    void OnInitialized(HWND sheet) override;
+
 private:
+    // F1 in a page's control reaches the page, which opens the help; F1 on
+    // the sheet's own buttons (they hold the focus on pages without controls
+    // of their own, such as the welcome page) reaches the sheet, which must
+    // open it as well.
+    class HelpCommand : public Window {
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    };
+
     CWizardSession& session_;
+    HelpCommand help_;
 };
 
 }  // namespace velostra::ui::wizard

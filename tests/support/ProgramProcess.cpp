@@ -36,4 +36,34 @@ std::wstring DialogItemText(HWND dialog, int id) {
     return text;
 }
 
+HWND FindProcessDialog(DWORD processId, const wchar_t* title) {
+    struct Search {
+        DWORD processId;
+        const wchar_t* title;
+        HWND found;
+    } search{processId, title, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t className[32] = L"";
+            ::GetClassNameW(window, className, 32);
+            if (owner != s->processId || std::wstring(className) != L"#32770") {
+                return TRUE;
+            }
+            if (s->title != nullptr) {
+                wchar_t text[256] = L"";
+                ::GetWindowTextW(window, text, 256);
+                if (std::wstring(text) != s->title) {
+                    return TRUE;
+                }
+            }
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace velostra::test

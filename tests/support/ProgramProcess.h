@@ -44,4 +44,9 @@ struct ProgramProcess {
 // The text of a dialog's control.
 std::wstring DialogItemText(HWND dialog, int id);
 
+// A window of the dialog class that belongs to the process: the one with
+// this title, or with no title the first found; null when there is none.
+// Another program's dialog of the same title is never taken for it.
+HWND FindProcessDialog(DWORD processId, const wchar_t* title = nullptr);
+
 }  // namespace velostra::test

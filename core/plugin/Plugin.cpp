@@ -66,7 +66,9 @@ Plugin::Plugin(const std::wstring& pluginId, PluginType type, const std::wstring
       locale_(locale),
       privateFilePathPrefix_(privateFolder + pluginId + L"."),
       libraryPath_(VelostraProfile::GetModulePath(kLibraryFileName)) {
-    siteObserver_.Attach(new PluginSiteObserver(this));
+    // The new observer's first reference is ours; mingw's ComPtr::Attach
+    // would take a second one that nobody gives back.
+    *siteObserver_.ReleaseAndGetAddressOf() = new PluginSiteObserver(this);
 }
 
 Plugin::~Plugin() {

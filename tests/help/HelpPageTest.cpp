@@ -159,9 +159,7 @@ TEST_F(HelpPage, ExplainsEveryExitCodeOfTheConsole) {
 }
 
 TEST_F(HelpPage, ExplainsEveryExitCodeOfTheRestoreProgram) {
-    std::set<int> codes = EnumValues("engine/RunOutcome.h", "RunExitCode");
-    // A start-up that never reached a run.
-    codes.insert(-1);
+    const std::set<int> codes = EnumValues("processor/RestoreDialogModel.h", "RestoreExitCode");
     ExpectExplained(TableRows(page_, "restore-exit-codes"), codes);
 }
 

@@ -1,16 +1,21 @@
 // VelostraWizard.exe as a user meets it, on the test display: a driver walks
 // its pages, photographs each, deletes a saved configuration, uses a saved
-// configuration's menu, and is refused ESC, Alt+F4 and WM_CLOSE while a test
-// plug-in holds the capture.
+// configuration's menu, is refused ESC, Alt+F4 and WM_CLOSE while a test
+// plug-in holds the capture, and overwrites saved configurations through the
+// real remote-assistance plug-in's page.
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
+#include <wincrypt.h>
+#include <dpapi.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestFiles.h"
 #include "PopupMenuDriver.h"
@@ -18,6 +23,10 @@
 #include "Screenshot.h"
 #include "TestPaths.h"
 #include "WizardTestSupport.h"
+#include "foundation/DOMDocument.h"
+#include "foundation/DOMElement.h"
+#include "foundation/StringUtil.h"
+#include "foundation/UniqueHandle.h"
 #include "wizard/WizardResources.h"
 
 namespace velostra::test {
@@ -29,25 +38,23 @@ using Program = ProgramProcess;
 
 std::wstring ItemText(HWND dialog, int id) { return DialogItemText(dialog, id); }
 
-// The wizard installed in a program folder of the test's own, with a test
-// plug-in that offers a page and holds its capture until the driver lets go.
-class WizardProgramTest : public ::testing::Test {
+// A desktop shortcut the wizard makes, removed when the test is done.
+struct ShortcutRemover {
+    std::wstring path;
+    ~ShortcutRemover() { ::DeleteFileW(path.c_str()); }
+};
+
+// The wizard installed in a program folder of the test's own, and a driver
+// that walks its sheet from outside as a user would.
+class WizardProgramDriver : public ::testing::Test {
 protected:
     void SetUp() override {
         program_ = std::make_unique<WizardProgram>(L"wizard-program");
         ASSERT_TRUE(::CopyFileW((ProgramDir() + L"\\VelostraWizard.exe").c_str(),
                                 (program_->Folder() + L"\\VelostraWizard.exe").c_str(), FALSE));
-        program_->AddPlugin({L"Holder", L"NORMAL", L"Holding plug-in", false,
-                             {{L"Pages", L"1"}, {L"PageTitle", L"Holder page"}, {L"HoldEvent", kHoldEvent}}});
-        hold_ = ::CreateEventW(nullptr, TRUE, FALSE, kHoldEvent);
-        ASSERT_NE(nullptr, hold_);
     }
 
-    void TearDown() override {
-        ::SetEvent(hold_);
-        ::CloseHandle(hold_);
-        program_.reset();
-    }
+    void TearDown() override { program_.reset(); }
 
     void Start(Program& program) {
         ASSERT_TRUE(program.Start(L"\"" + program_->Folder() + L"\\VelostraWizard.exe\"", program_->Folder()));
@@ -78,8 +85,31 @@ protected:
     }
 
     std::unique_ptr<WizardProgram> program_;
-    HANDLE hold_ = nullptr;
     HWND sheet_ = nullptr;
+};
+
+// With a test plug-in that offers a page and holds its capture until the
+// driver lets go.
+class WizardProgramTest : public WizardProgramDriver {
+protected:
+    void SetUp() override {
+        WizardProgramDriver::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        program_->AddPlugin({L"Holder", L"NORMAL", L"Holding plug-in", false,
+                             {{L"Pages", L"1"}, {L"PageTitle", L"Holder page"}, {L"HoldEvent", kHoldEvent}}});
+        hold_ = ::CreateEventW(nullptr, TRUE, FALSE, kHoldEvent);
+        ASSERT_NE(nullptr, hold_);
+    }
+
+    void TearDown() override {
+        if (hold_ != nullptr) {
+            ::SetEvent(hold_);
+            ::CloseHandle(hold_);
+        }
+        WizardProgramDriver::TearDown();
+    }
+
+    HANDLE hold_ = nullptr;
 };
 
 TEST_F(WizardProgramTest, EveryPageOnTheWayToACaptureThatCannotBeClosedWhileItRuns) {
@@ -196,10 +226,7 @@ TEST_F(WizardProgramTest, AClickOnTheMenuMarkerOpensTheMenuAndThePageThenShowsTh
     WriteBytes(marked + L"\\config.xml", "<Velostra version=\"1.2\" name=\"Marked\" iconId=\"6\"/>");
     const std::wstring shortcut = DesktopFolder() + L"\\Marked.lnk";
     ::DeleteFileW(shortcut.c_str());
-    struct ShortcutRemover {
-        const std::wstring& path;
-        ~ShortcutRemover() { ::DeleteFileW(path.c_str()); }
-    } remover{shortcut};
+    const ShortcutRemover remover{shortcut};
 
     Program program;
     Start(program);
@@ -230,6 +257,204 @@ TEST_F(WizardProgramTest, AClickOnTheMenuMarkerOpensTheMenuAndThePageThenShowsTh
 
     ::PostMessageW(sheet_, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, program.Wait());
+}
+
+const wchar_t kRemoteAssistance[] = L"Tanglemoor.RemoteAssistance";
+
+// The remote-assistance page's edits and the settings they show.
+const struct {
+    const wchar_t* key;
+    int control;
+} kSmtpEdits[] = {
+    {L"SmtpServer", 201}, {L"SmtpPort", 202}, {L"SmtpAccount", 203}, {L"SmtpPassword", 204},
+    {L"SendFrom", 206},   {L"SendTo", 205},   {L"Contact", 209},
+};
+
+using Settings = std::map<std::wstring, std::wstring>;
+
+// How the remote-assistance plug-in stores a password: "DPAPI:" and the
+// base64 of the protected UTF-16 text. Protected here, in the test prefix,
+// the wizard reads it as a password stored by this user on this PC.
+std::wstring ProtectedPassword(const std::wstring& plain) {
+    DATA_BLOB input{static_cast<DWORD>(plain.size() * sizeof(wchar_t)),
+                    reinterpret_cast<BYTE*>(const_cast<wchar_t*>(plain.data()))};
+    DATA_BLOB output{};
+    if (!::CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
+        ADD_FAILURE() << "CryptProtectData: " << ::GetLastError();
+        return std::wstring();
+    }
+    const UniqueLocalMemory blob(output.pbData);
+    DWORD length = 0;
+    ::CryptBinaryToStringW(output.pbData, output.cbData, CRYPT_STRING_BASE64, nullptr, &length);
+    std::wstring text(length, L'\0');
+    ::CryptBinaryToStringW(output.pbData, output.cbData, CRYPT_STRING_BASE64, text.data(), &length);
+    std::wstring stored = L"DPAPI:";
+    for (const wchar_t c : text) {
+        if (c != L'\r' && c != L'\n' && c != L'\0') {
+            stored += c;
+        }
+    }
+    return stored;
+}
+
+// The password a stored value holds; empty when it holds none this prefix
+// can read.
+std::wstring UnprotectedPassword(const std::wstring& stored) {
+    const std::wstring marker = L"DPAPI:";
+    if (stored.compare(0, marker.size(), marker) != 0) {
+        return std::wstring();
+    }
+    const std::wstring text = stored.substr(marker.size());
+    DWORD size = 0;
+    if (!::CryptStringToBinaryW(text.c_str(), 0, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr)) {
+        return std::wstring();
+    }
+    std::vector<BYTE> bytes(size);
+    ::CryptStringToBinaryW(text.c_str(), 0, CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr);
+    DATA_BLOB input{size, bytes.data()};
+    DATA_BLOB output{};
+    if (!::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
+        return std::wstring();
+    }
+    const UniqueLocalMemory blob(output.pbData);
+    return std::wstring(reinterpret_cast<const wchar_t*>(output.pbData), output.cbData / sizeof(wchar_t));
+}
+
+// The values a config.xml holds for one plug-in item.
+Settings StoredValues(const std::wstring& path, const std::wstring& pluginId) {
+    DOMDocument document;
+    document.Load(path);
+    Settings values;
+    for (const DOMElement& value : document.GetDocumentElement().SelectNodes(
+             L"VelostraPlugin/Plugin[@pluginId='" + pluginId + L"']/Configuration")) {
+        values[value.GetAttribute(L"name")] = value.GetAttribute(L"value");
+    }
+    return values;
+}
+
+// A message of an installed plug-in as its definition words it.
+std::wstring DefinitionText(const std::wstring& definition, const std::wstring& key) {
+    DOMDocument document;
+    document.Load(definition);
+    return document.SelectSingleNode(L"/Plugin/Module/Parameter[@name='" + key + L"']").GetAttribute(L"value");
+}
+
+// A plug-in's page placed on the wizard page: the child window that holds
+// the control.
+HWND PluginPageWith(HWND wizardPage, int controlId) {
+    for (HWND child = ::GetWindow(wizardPage, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::GetDlgItem(child, controlId) != nullptr) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void ExpectShown(HWND page, const Settings& expected) {
+    for (const auto& edit : kSmtpEdits) {
+        EXPECT_EQ(expected.at(edit.key), ItemText(page, edit.control)) << Utf8(edit.key);
+    }
+}
+
+// Overwriting saved configurations that hold the remote-assistance item:
+// the plug-in's page shows the one picked last, however the user went back
+// and forth, and a stored password the plug-in cannot read (protected by
+// another user or on another PC) is left empty with the plug-in's own
+// request, in the wizard's message area, to type it again.
+TEST_F(WizardProgramDriver, TheRemoteAssistancePageShowsThePickedConfigurationAndAsksAgainForAnUnreadablePassword) {
+    ComApartmentGuard com;
+    ASSERT_TRUE(SUCCEEDED(com.Initialize(COINIT_APARTMENTTHREADED)));
+    program_->InstallPlugin(kRemoteAssistance);
+    ASSERT_FALSE(HasFatalFailure());
+    const Settings alpha = {{L"SmtpServer", L"mail.alpha.example"}, {L"SmtpPort", L"2525"},
+                            {L"SmtpAccount", L"alpha-user"},        {L"SmtpPassword", L"DPAPI:c2VjcmV0IGJsb2I="},
+                            {L"SendFrom", L"pc@alpha.example"},     {L"SendTo", L"helper@alpha.example"},
+                            {L"Contact", L"+1 555 0101"}};
+    const std::wstring bravoPassword = L"bravo-pa55";
+    const Settings bravo = {{L"SmtpServer", L"smtp.bravo.example"}, {L"SmtpPort", L"587"},
+                            {L"SmtpAccount", L"bravo-user"},        {L"SmtpPassword", ProtectedPassword(bravoPassword)},
+                            {L"SendFrom", L"pc@bravo.example"},     {L"SendTo", L"desk@bravo.example"},
+                            {L"Contact", L"+1 555 0202"}};
+    const std::wstring alphaPath = program_->SaveConfiguration(L"Alpha", 6, kRemoteAssistance, alpha);
+    const std::wstring bravoPath = program_->SaveConfiguration(L"Bravo", 7, kRemoteAssistance, bravo);
+    const std::string alphaBytes = ReadBytes(alphaPath);
+    const ShortcutRemover remover{DesktopFolder() + L"\\Bravo.lnk"};
+    const std::wstring unreadable = FormatPrintf(
+        DefinitionText(program_->Folder() + L"\\plugins\\Tanglemoor.RemoteAssistance\\plugin.xml", L"SystemError")
+            .c_str(),
+        L"CryptUnprotectData");
+
+    Program program;
+    Start(program);
+    ASSERT_TRUE(OnPage(program, IDC_TITLE));
+    Press(PSBTN_NEXT);
+
+    // From the name page, a click on the saved configuration, to its
+    // plug-in's page: picking it ticks the items it holds, here the plug-in.
+    HWND smtp = nullptr;
+    const auto pickAndGoOn = [&](int line, const std::wstring& name) {
+        if (!OnPage(program, IDC_NAME)) {
+            return ::testing::AssertionFailure() << "no name page";
+        }
+        HWND list = ::GetDlgItem(Page(), IDC_CONFIGURATION_LIST);
+        RECT item{};
+        ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item));
+        const LPARAM point = MAKELPARAM(item.left + 40, (item.top + item.bottom) / 2);
+        ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        ::PostMessageW(list, WM_LBUTTONUP, 0, point);
+        if (!program.WaitFor([&] { return ItemText(Page(), IDC_NAME) == name; })) {
+            return ::testing::AssertionFailure() << Utf8(name) << " not picked";
+        }
+        Press(PSBTN_NEXT);
+        if (!OnPage(program, IDC_OPTION_LIST)) {
+            return ::testing::AssertionFailure() << "no item page";
+        }
+        Press(PSBTN_NEXT);
+        if (!OnPage(program, IDC_PLUGIN_AREA) || !program.WaitFor([&] {
+                smtp = PluginPageWith(Page(), 201);
+                return smtp != nullptr && ::IsWindowVisible(smtp);
+            })) {
+            return ::testing::AssertionFailure() << "no remote-assistance page";
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    ASSERT_TRUE(pickAndGoOn(1, L"Alpha"));
+    SaveScreenshot(sheet_, L"wizard-4-remote-assistance-unreadable-password.png");
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(Page(), IDC_MESSAGE_ICON)));
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(Page(), IDC_MESSAGE_TEXT)));
+    EXPECT_EQ(unreadable, ItemText(Page(), IDC_MESSAGE_TEXT));
+    Settings shown = alpha;
+    shown[L"SmtpPassword"].clear();
+    ExpectShown(smtp, shown);
+
+    Press(PSBTN_BACK);
+    ASSERT_TRUE(OnPage(program, IDC_OPTION_LIST));
+    Press(PSBTN_BACK);
+    ASSERT_TRUE(pickAndGoOn(2, L"Bravo"));
+    shown = bravo;
+    shown[L"SmtpPassword"] = bravoPassword;
+    ExpectShown(smtp, shown);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(Page(), IDC_MESSAGE_TEXT)));
+
+    // No interface or application item: the capture follows.
+    Press(PSBTN_NEXT);
+    ASSERT_TRUE(OnPage(program, IDC_PROGRESS));
+    HWND capture = Page();
+    ASSERT_TRUE(program.WaitFor([&] { return ItemText(capture, IDC_PHASE) == L"Successfully saved PC settings."; }))
+        << Utf8(ItemText(capture, IDC_PHASE)) << " " << Utf8(ItemText(capture, IDC_MESSAGE_TEXT));
+    Press(PSBTN_NEXT);
+    ASSERT_TRUE(OnPage(program, IDC_BODY));
+    Press(PSBTN_FINISH);
+    EXPECT_EQ(0u, program.Wait());
+
+    EXPECT_EQ(alphaBytes, ReadBytes(alphaPath));
+    Settings stored = StoredValues(bravoPath, kRemoteAssistance);
+    EXPECT_EQ(bravoPassword, UnprotectedPassword(stored[L"SmtpPassword"])) << Utf8(stored[L"SmtpPassword"]);
+    stored.erase(L"SmtpPassword");
+    Settings expected = bravo;
+    expected.erase(L"SmtpPassword");
+    EXPECT_EQ(expected, stored);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/UniqueHandle.h"
 #include "foundation/VelostraProfile.h"
 
 namespace velostra::test {
@@ -95,6 +96,38 @@ void WizardProgram::AddPlugin(const TestPluginDefinition& definition) const {
     }
     xml += "  </Module>\r\n</Plugin>\r\n";
     WriteBytes(pluginFolder + L"\\plugin.xml", xml);
+}
+
+void WizardProgram::InstallPlugin(const std::wstring& id) const {
+    const std::wstring source = ProgramDir() + L"\\plugins\\" + id;
+    const std::wstring target = folder_ + L"\\plugins\\" + id;
+    ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr)) << Utf8(target);
+    WIN32_FIND_DATAW found{};
+    UniqueFindHandle search(FindFirstFileW((source + L"\\*").c_str(), &found));
+    ASSERT_TRUE(search.valid()) << "not built: " << Utf8(source);
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            const std::wstring name = found.cFileName;
+            EXPECT_TRUE(CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE))
+                << Utf8(name);
+        }
+    } while (FindNextFileW(search.get(), &found));
+}
+
+std::wstring WizardProgram::SaveConfiguration(const std::wstring& name, int iconId, const std::wstring& pluginId,
+                                              const std::map<std::wstring, std::wstring>& values) const {
+    const std::wstring folder = ConfigRoot() + name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Velostra version=\"1.2\" name=\"" +
+                      Attribute(name) + "\" iconId=\"" + std::to_string(iconId) +
+                      "\">\r\n  <VelostraPlugin>\r\n    <Plugin pluginId=\"" + Attribute(pluginId) + "\">\r\n";
+    for (const auto& value : values) {
+        xml += "      <Configuration name=\"" + Attribute(value.first) + "\" value=\"" + Attribute(value.second) +
+               "\"/>\r\n";
+    }
+    xml += "    </Plugin>\r\n  </VelostraPlugin>\r\n</Velostra>\r\n";
+    WriteBytes(folder + L"\\config.xml", xml);
+    return folder + L"\\config.xml";
 }
 
 }  // namespace velostra::test

@@ -35,6 +35,14 @@ public:
     WizardProgram& operator=(const WizardProgram&) = delete;
 
     void AddPlugin(const TestPluginDefinition& definition) const;
+    // A plug-in as the build installs it: every file of its folder under
+    // the program folder's "plugins" (library, definition, icon).
+    void InstallPlugin(const std::wstring& id) const;
+    // A saved configuration in its folder under the configuration root: a
+    // config.xml of version 1.2 holding one plug-in item with these values.
+    // Returns the config.xml path.
+    std::wstring SaveConfiguration(const std::wstring& name, int iconId, const std::wstring& pluginId,
+                                   const std::map<std::wstring, std::wstring>& values) const;
     const std::wstring& Folder() const { return folder_; }     // no trailing backslash
     std::wstring ConfigRoot() const { return folder_ + L"\\root\\"; }
 

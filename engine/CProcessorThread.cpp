@@ -1,10 +1,8 @@
 #include "engine/CProcessorThread.h"
 
-#include <comdef.h>
 #include <process.h>
 
 #include <cerrno>
-#include <exception>
 
 #include "core/config/AutoMappingDocument.h"
 #include "core/plugin/Plugin.h"
@@ -32,23 +30,8 @@ void RecordNetwork(const std::wstring& configurationName, core::NetworkInterface
     document.UpdateAutoMapping(configurationName, worker);
 }
 
-// Writes the error that is being handled, whatever its family. Only valid
-// inside a catch block.
 void LogCurrentError() noexcept {
-    try {
-        throw;
-    } catch (const Exception& e) {
-        ErrorLog::WriteMessage(
-            FormatPrintf(L"CProcessorThread::MainThreadProc: Exception occured. [%s]", e.GetMessageText().c_str()));
-    } catch (const _com_error& e) {
-        ErrorLog::WriteMessage(
-            FormatPrintf(L"CProcessorThread::MainThreadProc: COM error occured. [HRESULT:%d]", e.Error()));
-    } catch (const std::exception& e) {
-        ErrorLog::WriteMessage(FormatPrintf(L"CProcessorThread::MainThreadProc: Exception occured. [%s]",
-                                            ToWideString(e.what()).c_str()));
-    } catch (...) {
-        ErrorLog::WriteMessage(L"CProcessorThread::MainThreadProc: unexpected exception.");
-    }
+    ErrorLog::WriteCurrentError(L"CProcessorThread::MainThreadProc");
 }
 
 // Gives the run mutex back however the run ends.

@@ -1,11 +1,15 @@
 #include "foundation/ErrorLog.h"
 
+#include <windows.h>
+#include <comdef.h>
+
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
 
+#include "foundation/Exception.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextFile.h"
 #include "foundation/VelostraProfile.h"
@@ -105,6 +109,25 @@ void WriteWithResult(const std::wstring& context, const std::wstring& message, l
 }
 
 void WriteMessage(const std::wstring& message) noexcept { AppendToProcessLog(message); }
+
+void WriteCurrentError(const std::wstring& where) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            WriteMessage(FormatPrintf(L"%s: Exception occured. [%s]", where.c_str(), e.GetMessageText().c_str()));
+        } catch (const _com_error& e) {
+            WriteMessage(FormatPrintf(L"%s: COM error occured. [HRESULT:%d]", where.c_str(), e.Error()));
+        } catch (const std::exception& e) {
+            WriteMessage(
+                FormatPrintf(L"%s: Exception occured. [%s]", where.c_str(), ToWideString(e.what()).c_str()));
+        } catch (...) {
+            WriteMessage(where + L": unexpected exception.");
+        }
+    } catch (...) {
+        // Formatting the entry failed (out of memory): the entry is lost.
+    }
+}
 
 }  // namespace ErrorLog
 }  // namespace velostra

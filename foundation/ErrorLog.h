@@ -17,6 +17,10 @@ void Write(const std::wstring& context, const std::wstring& message) noexcept;
 void WriteWithResult(const std::wstring& context, const std::wstring& message, long result) noexcept;
 // The message unchanged.
 void WriteMessage(const std::wstring& message) noexcept;
+// The error being handled, whatever its family, as "<where>: Exception
+// occured. [<message>]", "<where>: COM error occured. [HRESULT:<code>]" or
+// "<where>: unexpected exception.". Only inside a catch block.
+void WriteCurrentError(const std::wstring& where) noexcept;
 // Writes one entry to file (the functions above use the process's log file).
 void Append(TextFile& file, const std::wstring& text) noexcept;
 

@@ -99,10 +99,10 @@ void ProcessorThreadRun::Run() {
     }
     try {
         run_->Start(&tracker, false, ownerWindow_);
-    } catch (const Exception& e) {
-        ErrorLog::WriteMessage(FormatPrintf(L"ProcessorThreadRun::Run: %s", e.GetMessageText().c_str()));
     } catch (...) {
-        ErrorLog::WriteMessage(L"ProcessorThreadRun::Run: unexpected exception.");
+        // An error of another family than ours that left an item: the run
+        // gave its mutex back on the way out; say which error it was.
+        ErrorLog::WriteCurrentError(L"ProcessorThreadRun::Run");
     }
     if (!tracker.finished) {
         if (!tracker.started) {

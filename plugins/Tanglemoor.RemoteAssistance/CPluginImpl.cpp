@@ -3,7 +3,6 @@
 #include <comdef.h>
 #include <wrl/client.h>
 
-#include <optional>
 #include <vector>
 
 #include "platform/com/ComModule.h"
@@ -99,7 +98,9 @@ STDMETHODIMP CPluginImpl::GetClassInfo(ITypeInfo** info) {
 }
 
 HRESULT CPluginImpl::OnInitialize() {
-    pageSettingsRead_ = false;
+    filledFrom_.reset();
+    unreadable_.reset();
+    applied_ = false;
     return AddPropertyPage(this);
 }
 
@@ -109,44 +110,63 @@ void CPluginImpl::Prompt(long priority, const std::wstring& text) {
     }
 }
 
-const SmtpSettings& CPluginImpl::PageSettings() {
-    if (!pageSettingsRead_) {
-        pageSettingsRead_ = true;
-        // A password that cannot be read costs only the password: the other
-        // values are shown, and the user is told to type it again.
-        std::optional<VelostraCppLib::Exception> unreadable;
-        const auto load = [&unreadable](IDictionary* dictionary, SmtpSettings::PasswordForm form) {
-            SmtpSettings settings;
-            try {
-                settings.Load(dictionary, form);
-            } catch (const VelostraCppLib::Exception& error) {
-                unreadable = error;
-            }
-            return settings;
-        };
-        SmtpSettings settings = load(PreviousConfiguration(), SmtpSettings::PasswordForm::Protected);
-        if (settings.server.empty()) {
-            unreadable.reset();
-            settings = load(Parameter(), SmtpSettings::PasswordForm::PlainOrProtected);
+// A password that cannot be read costs only the password: the other values
+// are shown, and the user is told to type it again.
+CPluginImpl::StartSettings CPluginImpl::LoadStartSettings() const {
+    const auto load = [](IDictionary* dictionary, SmtpSettings::PasswordForm form) {
+        StartSettings start;
+        try {
+            start.settings.Load(dictionary, form);
+        } catch (const VelostraCppLib::Exception& error) {
+            start.unreadable = error;
         }
-        pageSettings_ = settings;
-        if (unreadable) {
-            VelostraCppLib::PromptException(Site(), Parameter(), *unreadable);
-        }
+        return start;
+    };
+    StartSettings start = load(PreviousConfiguration(), SmtpSettings::PasswordForm::Protected);
+    if (start.settings.server.empty()) {
+        start = load(Parameter(), SmtpSettings::PasswordForm::PlainOrProtected);
     }
-    return pageSettings_;
+    return start;
 }
 
-bool CPluginImpl::OnInitDialog() {
+bool CPluginImpl::FilledFromCurrentConfiguration() const {
+    return filledFrom_ && *filledFrom_ == VelostraCppLib::ReadDictionaryEntries(PreviousConfiguration());
+}
+
+// The page is created long before it is shown, and the wizard listens to
+// its prompts only while it is shown; the user may also pick another
+// configuration to replace between two shows. So the page fills itself when
+// it is shown: anew when the configuration being replaced changed since the
+// last fill, else it keeps what the user typed.
+void CPluginImpl::OnShowPage(UINT showCommand) {
+    if (showCommand == SW_HIDE) {
+        return;
+    }
     try {
         for (const auto& label : kLabels) {
             ::SetDlgItemTextW(GetHandle(), label.control, FormatDictionaryText(Parameter(), label.key).c_str());
         }
-        // A new window shows what the page holds: read from the stored
-        // settings once, then what was entered and applied.
-        FillPage(PageSettings());
+        if (!FilledFromCurrentConfiguration()) {
+            const StartSettings start = LoadStartSettings();
+            filledFrom_ = VelostraCppLib::ReadDictionaryEntries(PreviousConfiguration());
+            unreadable_ = start.unreadable;
+            applied_ = false;
+            FillPage(start.settings);
+        }
+        if (unreadable_) {
+            VelostraCppLib::PromptException(Site(), Parameter(), *unreadable_);
+        }
     } catch (const VelostraCppLib::Exception& error) {
         VelostraCppLib::PromptException(Site(), Parameter(), error);
+    }
+}
+
+// A window made anew shows what was applied, or is filled when shown.
+bool CPluginImpl::OnInitDialog() {
+    if (applied_) {
+        FillPage(appliedSettings_);
+    } else {
+        filledFrom_.reset();
     }
     return true;
 }
@@ -180,8 +200,9 @@ HRESULT CPluginImpl::OnApply() {
         VelostraCppLib::PromptException(Site(), Parameter(), error);
         return S_FALSE;
     }
-    pageSettings_ = settings;
-    pageSettingsRead_ = true;
+    appliedSettings_ = settings;
+    applied_ = true;
+    unreadable_.reset();
     return S_OK;
 }
 
@@ -209,9 +230,18 @@ void CPluginImpl::OnSendTest() {
     ::EnableWindow(button, TRUE);
 }
 
-// What the page was applied with; without a page, what it would have shown.
+// What the page was applied with; without a page applied for the
+// configuration being replaced, what the page would show.
 long CPluginImpl::Capture() {
-    PageSettings().Save(Configuration());
+    if (applied_ && FilledFromCurrentConfiguration()) {
+        appliedSettings_.Save(Configuration());
+        return 1;
+    }
+    const StartSettings start = LoadStartSettings();
+    if (start.unreadable) {
+        VelostraCppLib::PromptException(Site(), Parameter(), *start.unreadable);
+    }
+    start.settings.Save(Configuration());
     return 1;
 }
 

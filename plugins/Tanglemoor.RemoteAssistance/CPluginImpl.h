@@ -2,9 +2,12 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <optional>
 #include <string>
 
 #include "plugins/Tanglemoor.RemoteAssistance/SmtpSettings.h"
+#include "plugins/support/DictionaryEntries.h"
+#include "plugins/support/Exception.h"
 #include "plugins/support/PluginBase.h"
 #include "platform/com/ComObject.h"
 #include "platform/ui/PropertyPageBase.h"
@@ -37,12 +40,20 @@ protected:
     HRESULT OnInitialize() override;
     bool OnInitDialog() override;
     HRESULT OnApply() override;
+    void OnShowPage(UINT showCommand) override;
 
 private:
-    // The settings the page starts from: the configuration being replaced,
-    // else the definition's defaults; read once. A password that cannot be
-    // read is left empty, with one prompt.
-    const SmtpSettings& PageSettings();
+    // The settings a page starts from: the configuration being replaced,
+    // else the definition's defaults. A stored password that cannot be read
+    // is left empty, and why is kept for the user.
+    struct StartSettings {
+        SmtpSettings settings;
+        std::optional<VelostraCppLib::Exception> unreadable;
+    };
+    StartSettings LoadStartSettings() const;
+    // Whether the page was filled from the configuration that is being
+    // replaced now (the wizard swaps it when the user picks another one).
+    bool FilledFromCurrentConfiguration() const;
     SmtpSettings ReadPage() const;
     void FillPage(const SmtpSettings& settings);
     void OnSmtpAuth();
@@ -50,6 +61,11 @@ private:
     void RunRemoteAssistance(const SmtpSettings& settings, bool testMode);
     void Prompt(long priority, const std::wstring& text);
 
-    SmtpSettings pageSettings_;
-    bool pageSettingsRead_ = false;
+    // What the page was last filled from, and the verdict on that fill's
+    // stored password, told on every show until the page is applied.
+    std::optional<VelostraCppLib::DictionaryEntryList> filledFrom_;
+    std::optional<VelostraCppLib::Exception> unreadable_;
+    // What the page was applied with, valid while applied_.
+    SmtpSettings appliedSettings_;
+    bool applied_ = false;
 };

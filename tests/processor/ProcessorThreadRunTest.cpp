@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <comdef.h>
+
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ErrorLogTail.h"
 #include "ScriptedAdapter.h"
 #include "TestPaths.h"
 #include "engine/CProcessorThread.h"
@@ -70,22 +74,38 @@ TEST_F(ProcessorThreadRunTest, RunsEveryItemInASingleThreadedApartmentAndIsJoine
     ExpectMutexFree();
 }
 
+// An error of another family than ours that leaves an item ends the run; the
+// log says which error it was.
 TEST_F(ProcessorThreadRunTest, AForeignErrorStillEndsTheRunAndFreesTheMutex) {
-    auto thread = MakeRun();
-    thread->AppendAdapter(std::make_unique<test::ScriptedAdapter>(
-        L"Broken", [](WorkerReportDocument&) -> WorkerResult { throw std::runtime_error("not ours"); }));
-    thread->AppendAdapter(std::make_unique<test::ScriptedAdapter>(L"Never", 1));
-    ProcessorThreadRun run(std::move(thread));
-    RecordingObserver observer;
-    run.Start(observer, nullptr);
-    ASSERT_TRUE(run.Join(10000));
-    ASSERT_FALSE(observer.events.empty());
-    EXPECT_EQ(observer.events.front(), L"start");
-    EXPECT_EQ(observer.events.back(), L"stopped");
-    for (const std::wstring& event : observer.events) {
-        EXPECT_NE(event, L"begin Never");
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        std::wstring logged;
+    } cases[] = {
+        {"COM error", [] { throw _com_error(E_OUTOFMEMORY); },
+         L"ProcessorThreadRun::Run: COM error occured. [HRESULT:" + std::to_wstring(static_cast<int>(E_OUTOFMEMORY)) +
+             L"]"},
+        {"standard exception", [] { throw std::runtime_error("not ours"); },
+         L"ProcessorThreadRun::Run: Exception occured. [not ours]"},
+        {"anything else", [] { throw 42; }, L"ProcessorThreadRun::Run: unexpected exception."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto thread = MakeRun();
+        thread->AppendAdapter(std::make_unique<test::ScriptedAdapter>(L"Broken", [&](WorkerReportDocument&) -> WorkerResult {
+            c.raise();
+            return 1;
+        }));
+        thread->AppendAdapter(std::make_unique<test::ScriptedAdapter>(L"Never", 1));
+        ProcessorThreadRun run(std::move(thread));
+        RecordingObserver observer;
+        const test::ErrorLogTail log;
+        run.Start(observer, nullptr);
+        ASSERT_TRUE(run.Join(10000));
+        EXPECT_EQ(observer.events, (std::vector<std::wstring>{L"start", L"begin Broken", L"stopped"}));
+        EXPECT_EQ(log.Entries(), std::vector<std::wstring>{c.logged});
+        ExpectMutexFree();
     }
-    ExpectMutexFree();
 }
 
 TEST_F(ProcessorThreadRunTest, TheJoinIsBoundedWhileTheRunStillWorks) {

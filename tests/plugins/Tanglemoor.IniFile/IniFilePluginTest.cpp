@@ -198,7 +198,7 @@ TEST_F(IniFilePluginTest, PagesComeFromTheModuleItselfWithNothingRegistered) {
     PluginPageHost host;
     IPropertyPage* other = plugin->GetPages().at(0).Get();
     IPropertyPage* picked = plugin->GetPages().at(1).Get();
-    HWND window = host.Show(picked);
+    HWND window = host.Open(picked);
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(L"Picked file", ItemText(window, kDescription));
     EXPECT_EQ(L"", ItemText(window, kFileEdit));
@@ -211,7 +211,7 @@ TEST_F(IniFilePluginTest, PagesComeFromTheModuleItselfWithNothingRegistered) {
     EXPECT_EQ(S_FALSE, picked->IsPageDirty());
     picked->Deactivate();
 
-    window = host.Show(other);
+    window = host.Open(other);
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(L"Other file", ItemText(window, kDescription));
     SetDlgItemTextW(window, kFileEdit, chosen.c_str());
@@ -233,7 +233,7 @@ TEST_F(IniFilePluginTest, APageOutlivesItsPluginAndBrowseStartsInTheEnteredFolde
         page = plugin->GetPages().at(0);
     }
     PluginPageHost host;
-    const HWND window = host.Show(page.Get());
+    const HWND window = host.Open(page.Get());
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(L"Picked file", ItemText(window, kDescription));
     SetDlgItemTextW(window, kFileEdit, chosen.c_str());
@@ -273,7 +273,7 @@ TEST_F(IniFilePluginTest, RegistrationNamesBothClassesAndAPageMadeByProgIdAccept
     ASSERT_EQ(S_OK, CoCreateInstance(pageClass, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                                      reinterpret_cast<void**>(stray.GetAddressOf())));
     PluginPageHost host;
-    const HWND window = host.Show(stray.Get());
+    const HWND window = host.Open(stray.Get());
     ASSERT_NE(nullptr, window);
     SetDlgItemTextW(window, kFileEdit, L"C:\\anything.ini");
     EXPECT_EQ(S_FALSE, stray->Apply());

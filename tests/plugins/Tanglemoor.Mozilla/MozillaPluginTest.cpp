@@ -94,7 +94,7 @@ protected:
     HRESULT Apply(Plugin& plugin, const std::wstring& text, Messages& prompts) {
         PluginPageHost host;
         IPropertyPage* page = plugin.GetPages().at(0).Get();
-        const HWND window = host.Show(page);
+        const HWND window = host.Open(page);
         EXPECT_NE(nullptr, window);
         SetDlgItemTextW(window, kProfileEdit, text.c_str());
         MessageRecorder recorder;
@@ -218,7 +218,7 @@ TEST_F(MozillaPluginTest, ThePageTakesAnExistingFolderOrItsPrefsJsAndShowsTheFol
     auto replacing = MakePlugin();
     replacing->SetPreviousConfiguration(plugin.get());
     PluginPageHost host;
-    const HWND window = host.Show(replacing->GetPages().at(0).Get());
+    const HWND window = host.Open(replacing->GetPages().at(0).Get());
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(folder_, ItemText(window, kProfileEdit));
     EXPECT_EQ(L"Pick the profile folder", ItemText(window, kPromptStatic));
@@ -236,7 +236,7 @@ TEST_F(MozillaPluginTest, TabMovesIntoThePageAndBrowseStartsInTheBrowsersFirstPr
                "Path=Profiles/abcd.default\r\nDefault=1\r\n");
     auto plugin = MakePlugin({{ProfilesPathKey(), folder_ + L"\\profiles.ini"}});
     PluginPageHost host;
-    const HWND window = host.Show(plugin->GetPages().at(0).Get());
+    const HWND window = host.Open(plugin->GetPages().at(0).Get());
     ASSERT_NE(nullptr, window);
 
     EXPECT_EQ(GetDlgItem(window, kProfileEdit), host.TabFromButton());

@@ -112,6 +112,16 @@ std::unique_ptr<Plugin> MakePlugin(const Plugin::ValueMap& parameters) {
     return plugin;
 }
 
+// A plug-in holding what a saved configuration stored, to be the one that
+// a capture replaces.
+std::unique_ptr<Plugin> StoredPlugin(const Plugin::ValueMap& stored) {
+    auto plugin = MakePlugin(Parameters("client"));
+    for (const auto& pair : stored) {
+        plugin->SetConfigurationValue(pair.first, pair.second);
+    }
+    return plugin;
+}
+
 // The texts of that priority, in the order they came.
 std::vector<std::wstring> Texts(const std::vector<core::PluginMessage>& messages, int priority) {
     std::vector<std::wstring> texts;
@@ -128,25 +138,43 @@ std::wstring LastMessage(const Plugin& plugin, int priority) {
     return texts.empty() ? std::wstring() : texts.back();
 }
 
-// The plug-in's page shown the way the wizard shows it, with the prompts it
-// makes while it is shown, until this ends.
+// The plug-in's page shown the way the wizard shows it: created hidden
+// first, then shown with the wizard listening, and left (Back or Next) by
+// hiding it with the wizard no longer listening. The prompts made while it
+// is shown are kept until this ends.
 class ShownPage {
 public:
-    explicit ShownPage(Plugin& plugin) : plugin_(plugin), cookie_(plugin.AddObserver(&prompts_)) {
+    explicit ShownPage(Plugin& plugin) : plugin_(plugin) {
         EXPECT_EQ(1u, plugin.GetPages().size());
         if (plugin.GetPages().size() == 1) {
             page_ = plugin.GetPages()[0].Get();
-            dialog_ = host_.Show(page_);
+            dialog_ = host_.Create(page_);
+            Show();
         }
     }
     ~ShownPage() {
+        Leave();
         if (page_ != nullptr) {
             page_->Deactivate();
         }
-        plugin_.RemoveObserver(cookie_);
     }
     ShownPage(const ShownPage&) = delete;
     ShownPage& operator=(const ShownPage&) = delete;
+
+    void Show() {
+        if (dialog_ != nullptr && !listening_) {
+            cookie_ = plugin_.AddObserver(&prompts_);
+            listening_ = true;
+            EXPECT_TRUE(PluginPageHost::Show(page_));
+        }
+    }
+    void Leave() {
+        if (listening_) {
+            EXPECT_TRUE(PluginPageHost::Hide(page_));
+            plugin_.RemoveObserver(cookie_);
+            listening_ = false;
+        }
+    }
 
     IPropertyPage* Page() const { return page_; }
     HWND Host() const { return host_.GetWindow(); }
@@ -156,7 +184,8 @@ public:
 private:
     Plugin& plugin_;
     MessageRecorder prompts_;
-    unsigned long cookie_;
+    unsigned long cookie_ = 0;
+    bool listening_ = false;
     PluginPageHost host_;
     IPropertyPage* page_ = nullptr;
     HWND dialog_ = nullptr;
@@ -303,11 +332,9 @@ TEST_F(RemoteAssistancePluginTest, AStoredPasswordThatCannotBeReadIsAllThePageLe
     // Another user's protected blob, and a password in another form.
     for (const wchar_t* password : {L"DPAPI:c2VjcmV0IGJsb2I=", L"c2VjcmV0"}) {
         SCOPED_TRACE(Narrow(password));
-        auto previous = MakePlugin(Parameters("client"));
-        for (const auto& pair : stored) {
-            previous->SetConfigurationValue(pair.first, pair.second);
-        }
-        previous->SetConfigurationValue(L"SmtpPassword", password);
+        Plugin::ValueMap unreadable = stored;
+        unreadable[L"SmtpPassword"] = password;
+        auto previous = StoredPlugin(unreadable);
         auto plugin = MakePlugin(Parameters("client"));
         plugin->SetPreviousConfiguration(previous.get());
         {
@@ -329,6 +356,62 @@ TEST_F(RemoteAssistancePluginTest, AStoredPasswordThatCannotBeReadIsAllThePageLe
         EXPECT_EQ(0u, plugin->GetConfiguration().at(L"SmtpPassword").find(L"DPAPI:"));
         EXPECT_EQ(L"", LastMessage(*plugin, 2)) << "told once, on the page";
     }
+}
+
+// The wizard creates the page once and shows it each time the user comes to
+// it; between two visits the user may pick another configuration to replace.
+TEST_F(RemoteAssistancePluginTest, EachVisitShowsTheConfigurationBeingReplacedAndKeepsWhatWasTypedForIt) {
+    const Plugin::ValueMap first = {{L"SmtpServer", L"mail.example.org"}, {L"SmtpPort", L"2525"},
+                                    {L"SmtpAccount", L"olduser"},         {L"SmtpPassword", L"c2VjcmV0"},
+                                    {L"SendFrom", L"old@example.org"},    {L"SendTo", L"helper@example.org"},
+                                    {L"Contact", L"+1 555 0199"}};
+    const Plugin::ValueMap second = {{L"SmtpServer", L"smtp.example.net"}, {L"SmtpPort", L"587"},
+                                     {L"SmtpAccount", L""},                {L"SmtpPassword", L""},
+                                     {L"SendFrom", L"me@example.net"},     {L"SendTo", L"desk@example.net"},
+                                     {L"Contact", L"+44 20 7946 0000"}};
+    const Plugin::ValueMap defaults = Parameters("client");
+    const auto expectShown = [](HWND dialog, const Plugin::ValueMap& values, const wchar_t* password) {
+        for (const auto& edit : kSettingEdits) {
+            const std::wstring shown = edit.control == 204 ? password : values.at(edit.key);
+            EXPECT_EQ(shown, ItemText(dialog, edit.control)) << Narrow(edit.key);
+        }
+    };
+    const std::wstring unreadable = L"system call failed: CryptUnprotectData";
+    auto firstPlugin = StoredPlugin(first);
+    auto secondPlugin = StoredPlugin(second);
+    auto plugin = MakePlugin(defaults);
+    plugin->SetPreviousConfiguration(firstPlugin.get());
+
+    ShownPage page(*plugin);
+    ASSERT_NE(nullptr, page.Dialog());
+    expectShown(page.Dialog(), first, L"");
+    SetDlgItemTextW(page.Dialog(), 209, L"typed");
+    page.Leave();
+    page.Show();
+    EXPECT_EQ(L"typed", ItemText(page.Dialog(), 209)) << "back and forward to the same configuration";
+    EXPECT_EQ((std::vector<std::wstring>{unreadable, unreadable}), page.Prompts(2)) << "told on each visit";
+    EXPECT_EQ(S_OK, page.Page()->Apply());
+    page.Leave();
+
+    plugin->SetPreviousConfiguration(secondPlugin.get());
+    page.Show();
+    expectShown(page.Dialog(), second, L"");
+    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(page.Dialog(), 210));
+    page.Leave();
+
+    plugin->SetPreviousConfiguration(nullptr);
+    page.Show();
+    expectShown(page.Dialog(), defaults, L"");
+    page.Leave();
+
+    plugin->SetPreviousConfiguration(secondPlugin.get());
+    page.Show();
+    expectShown(page.Dialog(), second, L"");
+    EXPECT_EQ(S_OK, page.Page()->Apply());
+    EXPECT_EQ((std::vector<std::wstring>{unreadable, unreadable}), page.Prompts(2)) << "only the first one's password";
+
+    ASSERT_EQ(1, plugin->GetPluginConfiguration());
+    EXPECT_EQ(second, plugin->GetConfiguration());
 }
 
 TEST_F(RemoteAssistancePluginTest, ARefusedLoginIsToldAndTheItemStillCountsAsDone) {

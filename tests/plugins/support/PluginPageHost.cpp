@@ -76,7 +76,7 @@ PluginPageHost::~PluginPageHost() {
     DestroyWindow(window_);
 }
 
-HWND PluginPageHost::Show(IPropertyPage* page) {
+HWND PluginPageHost::Create(IPropertyPage* page) {
     PROPPAGEINFO info = {};
     info.cb = sizeof(info);
     SIZE size = {400, 160};
@@ -85,7 +85,7 @@ HWND PluginPageHost::Show(IPropertyPage* page) {
         CoTaskMemFree(info.pszTitle);
     }
     const RECT area = {4, 4, 4 + size.cx, 4 + size.cy};
-    if (FAILED(page->Activate(window_, &area, FALSE)) || FAILED(page->Show(SW_SHOW))) {
+    if (FAILED(page->Activate(window_, &area, FALSE)) || FAILED(page->Show(SW_HIDE))) {
         return nullptr;
     }
     for (HWND child = ::GetWindow(window_, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -94,6 +94,19 @@ HWND PluginPageHost::Show(IPropertyPage* page) {
         }
     }
     return nullptr;
+}
+
+bool PluginPageHost::Show(IPropertyPage* page) {
+    return SUCCEEDED(page->Show(SW_SHOW));
+}
+
+bool PluginPageHost::Hide(IPropertyPage* page) {
+    return SUCCEEDED(page->Show(SW_HIDE));
+}
+
+HWND PluginPageHost::Open(IPropertyPage* page) {
+    const HWND window = Create(page);
+    return window != nullptr && Show(page) ? window : nullptr;
 }
 
 HWND PluginPageHost::TabFromButton() {

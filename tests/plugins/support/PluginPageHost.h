@@ -12,7 +12,9 @@
 namespace velostra::test {
 
 // A top-level dialog with one button that shows a plug-in's property page in
-// its client area the way the wizard does: Activate, Show, no page site.
+// its client area the way the wizard does: the page is created (Activate,
+// then Show with SW_HIDE) long before it is shown (Show with SW_SHOW), and the
+// wizard listens to the plug-in only around the showing; no page site.
 class PluginPageHost {
 public:
     PluginPageHost();
@@ -23,8 +25,13 @@ public:
     HWND GetWindow() const { return window_; }
     HWND GetButton() const { return button_; }
 
-    // Activates and shows the page; its window, or null when it has none.
-    HWND Show(IPropertyPage* page);
+    // Creates the page hidden; its window, or null when it has none.
+    HWND Create(IPropertyPage* page);
+    // Shows or hides a created page; false when the page refuses.
+    static bool Show(IPropertyPage* page);
+    static bool Hide(IPropertyPage* page);
+    // Creates the page and shows it, for a test that does not listen.
+    HWND Open(IPropertyPage* page);
     // The Tab key pressed on the host's button, as the dialog manager sees
     // it; the window that has the focus afterwards.
     HWND TabFromButton();

@@ -7,15 +7,12 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
-#include <wincrypt.h>
-#include <dpapi.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "TestFiles.h"
 #include "PopupMenuDriver.h"
@@ -26,7 +23,7 @@
 #include "foundation/DOMDocument.h"
 #include "foundation/DOMElement.h"
 #include "foundation/StringUtil.h"
-#include "foundation/UniqueHandle.h"
+#include "plugins/Tanglemoor.RemoteAssistance/SmtpSettings.h"
 #include "wizard/WizardResources.h"
 
 namespace velostra::test {
@@ -272,54 +269,6 @@ const struct {
 
 using Settings = std::map<std::wstring, std::wstring>;
 
-// How the remote-assistance plug-in stores a password: "DPAPI:" and the
-// base64 of the protected UTF-16 text. Protected here, in the test prefix,
-// the wizard reads it as a password stored by this user on this PC.
-std::wstring ProtectedPassword(const std::wstring& plain) {
-    DATA_BLOB input{static_cast<DWORD>(plain.size() * sizeof(wchar_t)),
-                    reinterpret_cast<BYTE*>(const_cast<wchar_t*>(plain.data()))};
-    DATA_BLOB output{};
-    if (!::CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
-        ADD_FAILURE() << "CryptProtectData: " << ::GetLastError();
-        return std::wstring();
-    }
-    const UniqueLocalMemory blob(output.pbData);
-    DWORD length = 0;
-    ::CryptBinaryToStringW(output.pbData, output.cbData, CRYPT_STRING_BASE64, nullptr, &length);
-    std::wstring text(length, L'\0');
-    ::CryptBinaryToStringW(output.pbData, output.cbData, CRYPT_STRING_BASE64, text.data(), &length);
-    std::wstring stored = L"DPAPI:";
-    for (const wchar_t c : text) {
-        if (c != L'\r' && c != L'\n' && c != L'\0') {
-            stored += c;
-        }
-    }
-    return stored;
-}
-
-// The password a stored value holds; empty when it holds none this prefix
-// can read.
-std::wstring UnprotectedPassword(const std::wstring& stored) {
-    const std::wstring marker = L"DPAPI:";
-    if (stored.compare(0, marker.size(), marker) != 0) {
-        return std::wstring();
-    }
-    const std::wstring text = stored.substr(marker.size());
-    DWORD size = 0;
-    if (!::CryptStringToBinaryW(text.c_str(), 0, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr)) {
-        return std::wstring();
-    }
-    std::vector<BYTE> bytes(size);
-    ::CryptStringToBinaryW(text.c_str(), 0, CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr);
-    DATA_BLOB input{size, bytes.data()};
-    DATA_BLOB output{};
-    if (!::CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
-        return std::wstring();
-    }
-    const UniqueLocalMemory blob(output.pbData);
-    return std::wstring(reinterpret_cast<const wchar_t*>(output.pbData), output.cbData / sizeof(wchar_t));
-}
-
 // The values a config.xml holds for one plug-in item.
 Settings StoredValues(const std::wstring& path, const std::wstring& pluginId) {
     DOMDocument document;
@@ -372,7 +321,7 @@ TEST_F(WizardProgramDriver, TheRemoteAssistancePageShowsThePickedConfigurationAn
                             {L"Contact", L"+1 555 0101"}};
     const std::wstring bravoPassword = L"bravo-pa55";
     const Settings bravo = {{L"SmtpServer", L"smtp.bravo.example"}, {L"SmtpPort", L"587"},
-                            {L"SmtpAccount", L"bravo-user"},        {L"SmtpPassword", ProtectedPassword(bravoPassword)},
+                            {L"SmtpAccount", L"bravo-user"},        {L"SmtpPassword", SmtpSettings::Protect(bravoPassword)},
                             {L"SendFrom", L"pc@bravo.example"},     {L"SendTo", L"desk@bravo.example"},
                             {L"Contact", L"+1 555 0202"}};
     const std::wstring alphaPath = program_->SaveConfiguration(L"Alpha", 6, kRemoteAssistance, alpha);
@@ -450,7 +399,7 @@ TEST_F(WizardProgramDriver, TheRemoteAssistancePageShowsThePickedConfigurationAn
 
     EXPECT_EQ(alphaBytes, ReadBytes(alphaPath));
     Settings stored = StoredValues(bravoPath, kRemoteAssistance);
-    EXPECT_EQ(bravoPassword, UnprotectedPassword(stored[L"SmtpPassword"])) << Utf8(stored[L"SmtpPassword"]);
+    EXPECT_EQ(bravoPassword, SmtpSettings::Unprotect(stored[L"SmtpPassword"])) << Utf8(stored[L"SmtpPassword"]);
     stored.erase(L"SmtpPassword");
     Settings expected = bravo;
     expected.erase(L"SmtpPassword");

@@ -1,5 +1,14 @@
 # Helpers shared by every area's CMakeLists.txt.
 
+# The pictures engine/EngineImages.rc and engine/ConfigurationIcons.rc name: a
+# resource script that includes them depends on them (OBJECT_DEPENDS), so a
+# redrawn picture is built in.
+file(GLOB VELOSTRA_ENGINE_PICTURES ${CMAKE_SOURCE_DIR}/engine/res/*.png)
+set(VELOSTRA_CONFIGURATION_ICONS ${CMAKE_SOURCE_DIR}/processor/res/velostra.ico)
+foreach(place 1 2 3 4 home office school outdoors)
+  list(APPEND VELOSTRA_CONFIGURATION_ICONS ${CMAKE_SOURCE_DIR}/processor/res/place-${place}.ico)
+endforeach()
+
 # velostra_windows_path(<out-var> <unix-path>): the path as a Wine program sees it.
 function(velostra_windows_path out path)
   string(REPLACE "/" "\\\\" win "${path}")
@@ -99,11 +108,23 @@ function(velostra_add_com_server target)
   endif()
 endfunction()
 
+# velostra_copy_file(<out-var> <source> <destination>): a build step that
+# copies <source> to <destination> whenever <source> changes; <out-var> gets
+# <destination>, for a target that must have it.
+function(velostra_copy_file out source destination)
+  add_custom_command(
+    OUTPUT ${destination}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${destination}
+    DEPENDS ${source}
+    VERBATIM)
+  set(${out} ${destination} PARENT_SCOPE)
+endfunction()
+
 # velostra_add_plugin(<target> ID <id> IDL <idl> SOURCES <src>... [DEF <def>]
 #                     [RESOURCES <rc>...] [LIBS <lib>...] [BUILD_32BIT])
 # A plug-in: the COM server <id>.dll in bin/plugins/<id>/ with its definition
-# (plugin.xml of the calling folder) copied beside it. Plug-ins are 64-bit
-# only unless BUILD_32BIT asks for the 32-bit tree as well.
+# and its icon (plugin.xml and plugin.png of the calling folder) beside it.
+# Plug-ins are 64-bit only unless BUILD_32BIT asks for the 32-bit tree as well.
 function(velostra_add_plugin target)
   cmake_parse_arguments(P "BUILD_32BIT" "ID;IDL;DEF" "SOURCES;RESOURCES;LIBS" ${ARGN})
   if(VELOSTRA_32BIT AND NOT P_BUILD_32BIT)
@@ -118,9 +139,10 @@ function(velostra_add_plugin target)
     DEF ${P_DEF}
     RESOURCES ${P_RESOURCES}
     LIBS ${P_LIBS})
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/plugin.xml ${folder}/plugin.xml
-    VERBATIM)
+  foreach(file plugin.xml plugin.png)
+    velostra_copy_file(installed ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${folder}/${file})
+    target_sources(${target} PRIVATE ${installed})
+  endforeach()
 endfunction()
 
 # The system DLLs only some items need: network interfaces (iphlpapi, wlanapi,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "AgentWindow.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
+#include "agent/AgentResources.h"
+#include "engine/ConfigurationIconResources.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/VelostraProfile.h"
 
@@ -61,6 +65,43 @@ void MakeOfficeCurrent() {
     ASSERT_TRUE(WriteBytes(office + L"\\config.xml", "<Velostra version='1.2'/>"));
     ASSERT_TRUE(WriteBytes(VelostraProfile::GetConfigRootPath(L"agent.xml"),
                           "<VelostraAgent version='1.0'><AutoMapping currentConfiguration='Office'/></VelostraAgent>"));
+}
+
+// The images (one per size) of an icon of a program file, as its resources
+// hold them.
+std::set<std::string> IconImages(const std::wstring& program, UINT icon) {
+    std::set<std::string> images;
+    UniqueModule module(::LoadLibraryExW(program.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    const auto bytes = [&](UINT id, LPCWSTR type) {
+        HRSRC found = module ? ::FindResourceW(module.get(), MAKEINTRESOURCEW(id), type) : nullptr;
+        HGLOBAL loaded = found != nullptr ? ::LoadResource(module.get(), found) : nullptr;
+        const char* data = loaded != nullptr ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
+        return data != nullptr ? std::string(data, ::SizeofResource(module.get(), found)) : std::string();
+    };
+    // The group: three WORDs, then 14 bytes per image ending in its RT_ICON id.
+    const std::string group = bytes(icon, RT_GROUP_ICON);
+    for (size_t entry = 6; entry + 14 <= group.size(); entry += 14) {
+        WORD id = 0;
+        memcpy(&id, group.data() + entry + 12, sizeof(id));
+        images.insert(bytes(id, RT_ICON));
+    }
+    return images;
+}
+
+// A restore of any configuration is announced with a picture that says so,
+// not with the picture of one of the places a configuration can show.
+TEST(VelostraAgentProgram, TheRestoreBalloonHasAPictureOfItsOwn) {
+    const std::set<std::string> balloon = IconImages(ProgramDir() + L"\\VelostraAgent.exe", IDI_AGENT_BALLOON);
+    ASSERT_FALSE(balloon.empty());
+    for (UINT icon : {IDI_VELOSTRA, IDI_PLACE_1, IDI_PLACE_2, IDI_PLACE_3, IDI_PLACE_4, IDI_PLACE_HOME,
+                      IDI_PLACE_OFFICE, IDI_PLACE_SCHOOL, IDI_PLACE_OUTDOORS}) {
+        const std::set<std::string> place = IconImages(ProgramDir() + L"\\Velostra.exe", icon);
+        ASSERT_FALSE(place.empty()) << icon;
+        for (const std::string& image : balloon) {
+            EXPECT_EQ(0u, place.count(image)) << "the balloon shows configuration icon " << icon;
+        }
+    }
 }
 
 TEST(VelostraAgentProgram, KeepsItsIconUntilQuitAndLogsTheNotificationsItCannotHave) {

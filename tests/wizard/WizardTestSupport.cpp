@@ -74,6 +74,8 @@ WizardProgram::WizardProgram(const std::wstring& name) : folder_(ScratchDir(name
     CreateDirectoryW((folder_ + L"\\plugins").c_str(), nullptr);
     CreateDirectoryW(ConfigRoot().c_str(), nullptr);
     CopyFileW((ProgramDir() + L"\\VelostraLib.dll").c_str(), (folder_ + L"\\VelostraLib.dll").c_str(), FALSE);
+    // As installed: the picture of the plug-ins that bring none of their own.
+    CopyFileW((ProgramDir() + L"\\plugins\\plugin.png").c_str(), (folder_ + L"\\plugins\\plugin.png").c_str(), FALSE);
     VelostraProfile::SetProgramFileName(folder_ + L"\\VelostraWizard.exe");
 }
 

@@ -25,7 +25,8 @@ struct TestPluginDefinition {
 };
 
 // A program folder of the test's own: the settings file (configuration
-// root "root" beside it), VelostraLib.dll and the plug-ins the test installs,
+// root "root" beside it), VelostraLib.dll, the plugins folder's shared icon
+// and the plug-ins the test installs,
 // with the wizard's program file name pointing into it for its lifetime.
 class WizardProgram {
 public:

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "FakePluginSite.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
+#include "TestPictures.h"
 #include "core/plugin/Plugin.h"
 #include "core/plugin/PluginDatabase.h"
 #include "foundation/ComApartmentGuard.h"
@@ -187,6 +189,44 @@ TEST_F(InstalledPluginsTest, CaptureAndRestoreThroughTheHost) {
 
     std::unique_ptr<Plugin> programs = Load(kDefaultProgram);
     EXPECT_EQ(1, programs->GetPluginConfiguration());
+}
+
+const wchar_t* const kShippedPlugins[] = {
+    L"Tanglemoor.Mozilla", L"Tanglemoor.RemoteAssistance", L"Tanglemoor.IniFile", L"Tanglemoor.Registry",
+    L"Tanglemoor.Sound",   L"Tanglemoor.DefaultProgram",   L"Tanglemoor.FirewallAdv", L"Tanglemoor.Timezone",
+    L"Tanglemoor.Power",   L"Tanglemoor.DesktopTheme"};
+
+// The icons as the wizard's item list, its plug-in page and the restore
+// report take them from the host: every shipped plug-in's own (also in the
+// 32-bit tree's plug-in folder), and the plugins folder's shared one for a
+// plug-in installed without an icon. Each is drawn at 32 x 32.
+TEST_F(InstalledPluginsTest, EveryPluginFolderHoldsItsOwnIconAndThePluginsFolderASharedOne) {
+    PluginDatabase database(ProgramDir() + L"\\plugins\\", L"", ScratchDir(L"installed-icons") + L"\\");
+    const std::wstring shared = ProgramDir() + L"\\plugins\\plugin.png";
+    std::vector<std::wstring> own;
+    for (const wchar_t* id : kShippedPlugins) {
+        std::unique_ptr<Plugin> plugin = database.CreatePlugin(id);
+        ASSERT_TRUE(plugin) << id;
+        EXPECT_EQ(ProgramDir() + L"\\plugins\\" + id + L"\\plugin.png", plugin->GetIconPath()) << id;
+        own.push_back(plugin->GetIconPath());
+    }
+    std::vector<std::wstring> icons = own;
+    icons.push_back(shared);
+    icons.push_back(std::wstring(VELOSTRA_X86_PROGRAM_DIR) + L"\\plugins\\Tanglemoor.IniFile\\plugin.png");
+    for (const std::wstring& path : icons) {
+        const DecodedPicture picture = DecodePictureFile(path);
+        EXPECT_TRUE(picture.loaded) << path;
+        EXPECT_EQ(32u, picture.width) << path;
+        EXPECT_EQ(32u, picture.height) << path;
+    }
+
+    // Each tells its plug-in apart, and none is the shared picture.
+    own.push_back(shared);
+    for (size_t i = 0; i < own.size(); ++i) {
+        for (size_t j = i + 1; j < own.size(); ++j) {
+            EXPECT_NE(ReadBytes(own[i]), ReadBytes(own[j])) << own[i] << L" and " << own[j];
+        }
+    }
 }
 
 std::optional<std::wstring> Value(HKEY root, const std::wstring& path, const wchar_t* name = nullptr) {

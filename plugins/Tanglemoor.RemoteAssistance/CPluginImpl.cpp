@@ -3,6 +3,7 @@
 #include <comdef.h>
 #include <wrl/client.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/com/ComModule.h"
@@ -146,9 +147,10 @@ void CPluginImpl::OnShowPage(UINT showCommand) {
         for (const auto& label : kLabels) {
             ::SetDlgItemTextW(GetHandle(), label.control, FormatDictionaryText(Parameter(), label.key).c_str());
         }
-        if (!FilledFromCurrentConfiguration()) {
+        VelostraCppLib::DictionaryEntryList replaced = VelostraCppLib::ReadDictionaryEntries(PreviousConfiguration());
+        if (filledFrom_ != replaced) {
             const StartSettings start = LoadStartSettings();
-            filledFrom_ = VelostraCppLib::ReadDictionaryEntries(PreviousConfiguration());
+            filledFrom_ = std::move(replaced);
             unreadable_ = start.unreadable;
             applied_ = false;
             FillPage(start.settings);

@@ -73,18 +73,15 @@ std::set<std::string> IconImages(const std::wstring& program, UINT icon) {
     std::set<std::string> images;
     UniqueModule module(::LoadLibraryExW(program.c_str(), nullptr,
                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    const auto bytes = [&](UINT id, LPCWSTR type) {
-        HRSRC found = module ? ::FindResourceW(module.get(), MAKEINTRESOURCEW(id), type) : nullptr;
-        HGLOBAL loaded = found != nullptr ? ::LoadResource(module.get(), found) : nullptr;
-        const char* data = loaded != nullptr ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
-        return data != nullptr ? std::string(data, ::SizeofResource(module.get(), found)) : std::string();
-    };
+    if (!module) {
+        return images;
+    }
     // The group: three WORDs, then 14 bytes per image ending in its RT_ICON id.
-    const std::string group = bytes(icon, RT_GROUP_ICON);
+    const std::string group = ResourceBytes(module.get(), icon, RT_GROUP_ICON);
     for (size_t entry = 6; entry + 14 <= group.size(); entry += 14) {
         WORD id = 0;
         memcpy(&id, group.data() + entry + 12, sizeof(id));
-        images.insert(bytes(id, RT_ICON));
+        images.insert(ResourceBytes(module.get(), id, RT_ICON));
     }
     return images;
 }

@@ -60,4 +60,11 @@ int CountFiles(const std::wstring& folder) {
     return count;
 }
 
+std::string ResourceBytes(HMODULE module, UINT id, const wchar_t* type) {
+    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    HGLOBAL loaded = found != nullptr ? ::LoadResource(module, found) : nullptr;
+    const char* data = loaded != nullptr ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
+    return data != nullptr ? std::string(data, ::SizeofResource(module, found)) : std::string();
+}
+
 }  // namespace velostra::test

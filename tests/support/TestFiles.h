@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <optional>
 #include <string>
 
@@ -13,6 +15,9 @@ std::string ReadBytes(const std::wstring& path);
 // Creates or replaces the file with exactly these bytes. A file that cannot be
 // written fails the running test and answers false.
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
+// The bytes of a resource of the module (null: the running program);
+// empty when it has none.
+std::string ResourceBytes(HMODULE module, UINT id, const wchar_t* type);
 // The number of files (not folders) directly in the folder: temporary files
 // left behind show up here.
 int CountFiles(const std::wstring& folder);

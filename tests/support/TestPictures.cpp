@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "TestFiles.h"
 #include "foundation/UniqueHandle.h"
 #include "platform/ui/GdiPlus.h"
 
@@ -60,13 +61,12 @@ DecodedPicture DecodePictureFile(const std::wstring& path) {
 }
 
 DecodedPicture DecodePictureResource(HMODULE module, UINT id, const wchar_t* type) {
-    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
-    HGLOBAL loaded = found != nullptr ? ::LoadResource(module, found) : nullptr;
-    const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
-    if (bytes == nullptr) {
+    const std::string bytes = ResourceBytes(module, id, type);
+    if (bytes.empty()) {
         return DecodedPicture{};
     }
-    UniqueHandle<StreamTraits> stream(::SHCreateMemStream(static_cast<const BYTE*>(bytes), ::SizeofResource(module, found)));
+    UniqueHandle<StreamTraits> stream(
+        ::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
     if (!stream) {
         return DecodedPicture{};
     }
